@@ -1,0 +1,1 @@
+#include "path/Path.h"
