@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileinfo.h"
+
 enum class PathStyle { Windows, Posix };
 
 #ifdef _WIN32
@@ -26,11 +28,13 @@ class CPath {
     char m_chSwitch = '/';
     std::string m_strName;
     std::string m_strValue;
+    // The code page that SetName steps by; 0, the process's own, in a new record.
+    unsigned m_codePage = 0;
   };
 
   // codePage 0 means the process's own code page.
-  CPath(const char* text, bool isFolder, bool withArguments,
-        PathStyle style = kNativePathStyle, unsigned codePage = 0);
+  CPath(const char* text, bool isFolder, bool withArguments, PathStyle style = kNativePathStyle,
+        unsigned codePage = 0);
   virtual ~CPath() = default;
   CPath(const CPath&) = delete;
   CPath& operator=(const CPath&) = delete;
@@ -39,6 +43,9 @@ class CPath {
   std::string GetFileName() const;
   std::string GetFolder() const;
   std::string GetExtension() const;
+  // useSource: the text as it was given, arguments and all. Otherwise folder and file name,
+  // with withArguments followed by a blank and the argument text (the path quoted when it
+  // holds a blank).
   std::string GetFullPath(bool withArguments, bool useSource);
   const char* GetPath();
   int GetFolderCount();
@@ -59,6 +66,7 @@ class CPath {
  private:
   void ParseFolders();
   void ParseArguments();
+  bool ReadFileInfo();
 
   PathStyle m_style;
   unsigned m_codePage;
@@ -71,5 +79,6 @@ class CPath {
   std::string m_strArgs;
   std::vector<CArgument> m_arguments;
   bool m_bRelative = false;
+  platform::FileInfo m_info;
   std::string m_strPath;
 };
