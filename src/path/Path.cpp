@@ -172,10 +172,11 @@ const char* CPath::GetPath() {
 void CPath::ParseFolders() {
   if (m_strDir.empty() || !m_folders.empty()) return;
   const char sep = m_style == PathStyle::Windows ? '\\' : '/';
+  // Skip the root's separator; in Windows style two backslashes without a drive open a
+  // network path, and both go. (The folder form can leave a part such as "sub\" that is
+  // not relative yet has no root.)
   std::size_t pos = 0;
-  if (!m_bRelative) {
-    // Skip the root; in Windows style a path that opens with two backslashes is a network
-    // path, and both go.
+  if (m_strDir[0] == sep) {
     pos = 1;
     if (m_style == PathStyle::Windows && m_strDrive.empty() && m_strDir.size() > 1 &&
         m_strDir[1] == '\\') {
