@@ -22,13 +22,20 @@ class CProcessRunner {
   // and the runner has deleted itself; the caller must not touch it again.
   bool Start();
 
+  // The code page by which the output is cut into lines (a line feed right after a lead byte
+  // ends no line); 0, the default, is the process's. Set before Start.
+  void SetCodePage(unsigned codePage) { m_nCodePage = codePage; }
+
  private:
   void ReadOutput();
+  void Post(unsigned id, platform::WPARAM wParam);
+  void PostLine(std::string* line);
 
   std::string m_strCommandLine;
   platform::CMsgTarget* m_pTargetWnd;
   int m_hReadPipe = -1;
   long m_lUserValue;
   long m_processId = 0;
+  unsigned m_nCodePage = 0;
   std::thread m_reader;
 };
