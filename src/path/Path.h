@@ -52,8 +52,11 @@ class CPath {
   std::string GetFolderName(int index);
   bool IsRelative() const { return m_bRelative; }
 
+  // Each call reads the file afresh. A folder, a missing file and an empty path give false,
+  // with 0.
   bool GetSize(int64_t& size);
-  // kind 0: creation, 2: last write, any other: last access.
+  // kind 0: creation, 2: last write, any other: last access; seconds since 1970 UTC, 0 for a
+  // time before 1900. A time the platform cannot convert gives false, with 0.
   bool GetTime(int64_t& time, int kind);
 
   int GetArgumentCount();

@@ -1,6 +1,5 @@
 #include "platform/text.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string>
 

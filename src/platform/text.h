@@ -41,7 +41,8 @@ bool IsLeadByte(unsigned codePage, unsigned char b);
 // The position behind the character that begins at pos (at most text.size()).
 std::size_t NextChar(unsigned codePage, std::string_view text, std::size_t pos);
 
-// The first character at or behind `from` that is the single byte c.
+// The first character at or behind `from` that is the single byte c. For c == 0: the zero
+// byte that ends the text, if one does.
 std::size_t FindByte(unsigned codePage, std::string_view text, char c, std::size_t from = 0);
 
 // The first character at or behind `from` that is one of the single bytes in marks.
