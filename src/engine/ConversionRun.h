@@ -28,7 +28,16 @@ struct CFileRow {
 };
 CFileRow MakeFileRow(const char* path);
 
+// The text the log appends for a line posted with UPM_LINE: unchanged when it holds a carriage
+// return and line feed pair; else "\n" is added when a carriage return stands at index 1 or
+// later, "\r\n" when there is none or it is the first character. Code-page aware.
+std::string CompleteLogLine(const std::string& line, unsigned codePage = 0);
+// The separator line the log gets twice after each cleaner run.
+extern const char kLogSeparatorLine[];
+
 // Fills the run's criteria from the entries and creates its backup folder under a name that
-// no earlier run has used. False (no run) when the folder entry is empty.
+// no earlier run has used: "back-$$" and the local start time, with "-2", "-3"... added while
+// that name is taken. m_strBackupFolder then holds the folder as entered, a separator, the
+// name and a separator. False (no run, nothing created) when the folder entry is empty.
 bool PrepareRun(const std::string& folder, const std::string& namePiece, bool subfolders,
                 CFinderOptions& options);

@@ -1,0 +1,252 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/find.h"
+
+namespace platform {
+
+namespace {
+
+// 1900-01-01 00:00:00 UTC: earlier times are not given, as on Windows.
+constexpr int64_t kYear1900 = -2208988800;
+
+struct Meta {
+  bool ok = false;
+  mode_t mode = 0;
+  uint64_t size = 0;
+  int64_t created = 0;
+  int64_t modified = 0;
+  int64_t accessed = 0;
+};
+
+Meta StatAt(int dirFd, const char* name, bool follow) {
+  Meta m;
+  const int flags = AT_STATX_SYNC_AS_STAT | (follow ? 0 : AT_SYMLINK_NOFOLLOW);
+  struct statx stx {};
+  if (statx(dirFd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &stx) == 0) {
+    m.ok = true;
+    m.mode = stx.stx_mode;
+    m.size = stx.stx_size;
+    m.created = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_ctime.tv_sec;
+    m.modified = stx.stx_mtime.tv_sec;
+    m.accessed = stx.stx_atime.tv_sec;
+    return m;
+  }
+  // Kernels (or sandboxes) without statx.
+  if (errno != ENOSYS && errno != EPERM) return m;
+  struct stat st {};
+  if (fstatat(dirFd, name, &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return m;
+  m.ok = true;
+  m.mode = st.st_mode;
+  m.size = uint64_t(st.st_size);
+  m.created = st.st_ctim.tv_sec;
+  m.modified = st.st_mtim.tv_sec;
+  m.accessed = st.st_atim.tv_sec;
+  return m;
+}
+
+int64_t TimeValue(int64_t seconds) {
+  return seconds < kYear1900 ? 0 : seconds;
+}
+
+// The folder made absolute, without "." parts or doubled separators, ending with one.
+std::string AbsoluteFolder(const std::string& folder) {
+  std::string path;
+  if (folder.empty() || folder[0] != '/') {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+      if (errno != ERANGE) return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+      buf.resize(buf.size() * 2);
+    }
+    path = buf.data();
+    path += '/';
+  }
+  path += folder;
+
+  std::string result = "/";
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if (!part.empty() && part != ".") {
+      result.append(part);
+      result += '/';
+    }
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+struct CFileFind::Impl {
+  DIR* dir = nullptr;
+  std::string folder;  // absolute, ends with a separator
+  std::string mask;
+  bool fitsAll = false;
+  unsigned codePage = 0;
+
+  // The current entry. The type from the listing is enough for most questions; the rest
+  // is read from the file system on the first question that needs it.
+  std::string name;
+  unsigned char type = DT_UNKNOWN;
+  bool linkKnown = false;
+  bool isLink = false;
+  bool metaRead = false;
+  Meta meta;
+
+  void Reset(const char* entryName, unsigned char entryType) {
+    name = entryName;
+    type = entryType;
+    linkKnown = false;
+    metaRead = false;
+    meta = Meta();
+  }
+
+  bool TypeIsPlain() const { return type != DT_UNKNOWN && type != DT_LNK; }
+
+  bool IsLink() {
+    if (!linkKnown) {
+      if (type != DT_UNKNOWN) {
+        isLink = type == DT_LNK;
+      } else {
+        Meta own = StatAt(dirfd(dir), name.c_str(), false);
+        isLink = own.ok && S_ISLNK(own.mode);
+        if (own.ok && !isLink) {
+          meta = own;
+          metaRead = true;
+        }
+      }
+      linkKnown = true;
+    }
+    return isLink;
+  }
+
+  // The entry's own metadata, or that of the target for a link; a link whose target is
+  // missing is described by the link itself.
+  const Meta& GetMeta() {
+    if (!metaRead) {
+      meta = StatAt(dirfd(dir), name.c_str(), true);
+      if (!meta.ok) meta = StatAt(dirfd(dir), name.c_str(), false);
+      metaRead = true;
+    }
+    return meta;
+  }
+};
+
+CFileFind::CFileFind() : m_impl(std::make_unique<Impl>()) {}
+
+CFileFind::~CFileFind() {
+  Close();
+}
+
+bool CFileFind::FindFile(const std::string& folder, const std::string& mask) {
+  Close();
+  const int fd =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  m_impl->dir = fdopendir(fd);
+  if (!m_impl->dir) {
+    close(fd);
+    return false;
+  }
+  m_impl->folder = AbsoluteFolder(folder);
+  m_impl->mask = mask;
+  m_impl->fitsAll = mask == "*.*" || mask == "*";
+  m_impl->codePage = 0;
+  return true;
+}
+
+bool CFileFind::FindNextFile() {
+  Impl& d = *m_impl;
+  if (!d.dir) return false;
+  while (const dirent* entry = readdir(d.dir)) {
+    if (d.fitsAll || WildcardMatch(d.mask, entry->d_name, d.codePage)) {
+      d.Reset(entry->d_name, entry->d_type);
+      return true;
+    }
+  }
+  Close();
+  return false;
+}
+
+void CFileFind::Close() {
+  if (m_impl->dir) {
+    closedir(m_impl->dir);
+    m_impl->dir = nullptr;
+  }
+}
+
+const std::string& CFileFind::GetFileName() const {
+  return m_impl->name;
+}
+
+std::string CFileFind::GetFilePath() const {
+  return m_impl->folder + m_impl->name;
+}
+
+bool CFileFind::IsDots() const {
+  return m_impl->name == "." || m_impl->name == "..";
+}
+
+bool CFileFind::IsDirectory() {
+  if (m_impl->TypeIsPlain()) return m_impl->type == DT_DIR;
+  return S_ISDIR(m_impl->GetMeta().mode);
+}
+
+bool CFileFind::IsSymbolicLink() {
+  return m_impl->IsLink();
+}
+
+uint32_t CFileFind::GetAttributes() {
+  Impl& d = *m_impl;
+  uint32_t attributes = 0;
+  if (!d.name.empty() && d.name[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
+  const Meta& meta = d.GetMeta();
+  if (!meta.ok) return attributes;
+  if (S_ISDIR(meta.mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (S_ISREG(meta.mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!(meta.mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes;
+}
+
+bool CFileFind::MatchesMask(uint32_t mask) {
+  Impl& d = *m_impl;
+  if (d.TypeIsPlain()) {
+    // Folder, archive and hidden follow from the listing alone; only the read-only bit
+    // needs the entry's mode.
+    uint32_t known = 0;
+    if (d.type == DT_DIR) known |= FILE_ATTRIBUTE_DIRECTORY;
+    if (d.type == DT_REG) known |= FILE_ATTRIBUTE_ARCHIVE;
+    if (!d.name.empty() && d.name[0] == '.') known |= FILE_ATTRIBUTE_HIDDEN;
+    if (known & mask) return true;
+    if (!(mask & FILE_ATTRIBUTE_READONLY)) return false;
+  }
+  return (GetAttributes() & mask) != 0;
+}
+
+uint64_t CFileFind::GetLength() {
+  // A folder has no length of its own on Windows.
+  const Meta& meta = m_impl->GetMeta();
+  return S_ISDIR(meta.mode) ? 0 : meta.size;
+}
+
+int64_t CFileFind::GetCreationTime() {
+  return TimeValue(m_impl->GetMeta().created);
+}
+
+int64_t CFileFind::GetLastWriteTime() {
+  return TimeValue(m_impl->GetMeta().modified);
+}
+
+int64_t CFileFind::GetLastAccessTime() {
+  return TimeValue(m_impl->GetMeta().accessed);
+}
+
+}  // namespace platform
