@@ -1,0 +1,176 @@
+#include "ui/RichEditCtrlEx.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "ui/QtMessages.h"
+#include "ui/resource.h"
+
+namespace {
+
+COLORREF ToColorRef(const QColor& c) {
+  return COLORREF(c.red()) | COLORREF(c.green()) << 8 | COLORREF(c.blue()) << 16;
+}
+
+QColor FromColorRef(COLORREF c) {
+  return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+}
+
+// The colour of a format as the pane reports it: the automatic colour reads as 0.
+COLORREF FormatColor(const QTextCharFormat& format) {
+  return format.hasProperty(QTextFormat::ForegroundBrush) ? ToColorRef(format.foreground().color())
+                                                          : 0;
+}
+
+}  // namespace
+
+CRichEditCtrlEx::CRichEditCtrlEx(QWidget* parent, const std::string& lockName,
+                                 const std::string& lockFolder)
+    : QPlainTextEdit(parent), m_lock(lockName, lockFolder) {
+  // Appends make no undo record; with no undo history at all the pane's memory stays that of
+  // its text however long a session runs.
+  document()->setUndoRedoEnabled(false);
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setTabChangesFocus(true);
+  // The right button is handled here (passed on to the parent), not as a context menu.
+  setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void CRichEditCtrlEx::PreSubclassWindow() {
+  QPalette pal = palette();
+  for (QPalette::ColorGroup group : {QPalette::Inactive, QPalette::Disabled}) {
+    pal.setBrush(group, QPalette::Highlight, pal.brush(group, QPalette::Base));
+    pal.setBrush(group, QPalette::HighlightedText, pal.brush(group, QPalette::Text));
+  }
+  setPalette(pal);
+}
+
+void CRichEditCtrlEx::AppendText(std::string_view text, COLORREF color) {
+  // Without a lock file (no runtime folder) the text still goes in: only other processes'
+  // appends would interleave, which is better than losing the cleaners' output.
+  const bool locked = m_lock.Lock() == platform::LockState::Taken;
+
+  QScrollBar* vbar = verticalScrollBar();
+  QScrollBar* hbar = horizontalScrollBar();
+  const bool following = vbar->value() >= vbar->maximum();
+  const int vpos = vbar->value();
+  const int hpos = hbar->value();
+
+  // What is restored afterwards: a caret at the start of the old selection.
+  const QTextCursor old = textCursor();
+  const int start = old.selectionStart();
+  const int end = old.hasSelection() ? start : old.position();
+
+  QString decoded = DecodeCodePage(text, m_codePage);
+  decoded.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+
+  QTextCursor at(document());
+  at.movePosition(QTextCursor::End);
+  const QTextCharFormat current = at.charFormat();
+  const COLORREF currentColor = FormatColor(current);
+  if (color != currentColor) {
+    QTextCharFormat colored;
+    colored.setForeground(FromColorRef(color));
+    QTextCharFormat format = current;
+    format.merge(colored);
+    at.insertText(decoded, format);
+  } else {
+    at.insertText(decoded);
+  }
+
+  QTextCursor restored = textCursor();
+  if (restored.anchor() != start || restored.position() != end) {
+    restored.setPosition(start);
+    restored.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+  }
+  if (color != currentColor && textCursor().atEnd()) {
+    // Typing after the append uses the automatic colour again.
+    QTextCharFormat automatic = currentCharFormat();
+    automatic.clearForeground();
+    setCurrentCharFormat(automatic);
+  }
+
+  // Follow new output while the view is at the end; leave a scrolled-up view where it is.
+  vbar->setValue(following ? vbar->maximum() : vpos);
+  hbar->setValue(hpos);
+
+  if (locked) m_lock.Unlock();
+}
+
+unsigned CRichEditCtrlEx::KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  unsigned flags = 0;
+  if (buttons & Qt::LeftButton) flags |= 0x0001;         // MK_LBUTTON
+  if (buttons & Qt::RightButton) flags |= 0x0002;        // MK_RBUTTON
+  if (modifiers & Qt::ShiftModifier) flags |= 0x0004;    // MK_SHIFT
+  if (modifiers & Qt::ControlModifier) flags |= 0x0008;  // MK_CONTROL
+  if (buttons & Qt::MiddleButton) flags |= 0x0010;       // MK_MBUTTON
+  return flags;
+}
+
+QPoint CRichEditCtrlEx::ToParent(QPoint pos) const {
+  const QWidget* parent = parentWidget();
+  return parent ? viewport()->mapTo(parent, pos) : viewport()->mapToGlobal(pos);
+}
+
+void CRichEditCtrlEx::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    m_nRClickChar = cursorForPosition(pos).position();
+    QPlainTextEdit::mousePressEvent(event);
+    return;
+  }
+  QPlainTextEdit::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    emit lButtonDown(KeyStateFlags(event->buttons(), event->modifiers()), ToParent(pos));
+  }
+}
+
+void CRichEditCtrlEx::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    return;
+  }
+  QPoint pos = event->position().toPoint();
+  if (!textCursor().hasSelection()) {
+    QTextCursor c(document());
+    c.setPosition(std::clamp(m_nRClickChar, 0, document()->characterCount() - 1));
+    pos = cursorRect(c).topLeft();
+  }
+  emit rButtonUp(KeyStateFlags(event->buttons(), event->modifiers()), ToParent(pos));
+  event->accept();
+}
+
+void CRichEditCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    return;
+  }
+  // Passed on instead of selecting a word.
+  const int index = cursorForPosition(event->position().toPoint()).position();
+  PostMsgEvent(parentWidget(), UM_LOGDBLCLK, KeyStateFlags(event->buttons(), event->modifiers()),
+               index);
+  event->accept();
+}
+
+void CRichEditCtrlEx::keyPressEvent(QKeyEvent* event) {
+  // As in a dialog's multi-line entry without want-return: Enter presses the default button,
+  // Ctrl+Enter breaks the line.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))) {
+    event->ignore();
+    return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & Qt::ControlModifier)) {
+    insertPlainText(QStringLiteral("\n"));
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
