@@ -36,6 +36,9 @@ class CNamedLock {
 
   std::string m_strPath;
   int m_fd = -1;
+#ifdef _WIN32
+  void* m_hMutex = nullptr;  // Windows: a named mutex in the logon's own namespace
+#endif
   bool m_bLocked = false;
 };
 

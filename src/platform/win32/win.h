@@ -16,3 +16,5 @@
 #undef PeekMessage
 #undef RegisterWindowMessage
 #undef GetCurrentDirectory
+#undef FindFirstFile
+#undef FindNextFile
