@@ -332,13 +332,13 @@ void CDarnwickDlg::ShowStatus(int count, const char* folder) {
 
 LRESULT CDarnwickDlg::OnLineMessage(platform::WPARAM wParam, platform::LPARAM) {
   std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(wParam));
-  if (line) m_log->AppendText(LineWithEnd(std::move(*line), 0), 0);
+  if (line) m_log->AppendText(CompleteLogLine(*line), 0);
   return 0;
 }
 
 LRESULT CDarnwickDlg::OnFinishedMessage(platform::WPARAM, platform::LPARAM) {
-  m_log->AppendText("---------------\r\n", 0);
-  m_log->AppendText("---------------\r\n", 0);
+  m_log->AppendText(kLogSeparatorLine, 0);
+  m_log->AppendText(kLogSeparatorLine, 0);
   if (m_ppRunner && *m_ppRunner) *m_ppRunner = nullptr;
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/text.h"
 #include "ui/resource.h"
 
 const DlgTemplate& DarnwickDialogTemplate() {
@@ -73,13 +72,6 @@ bool MayClose(bool converting) {
 
 const char* ConvertCaption(bool converting) {
   return converting ? "キャンセル" : "変換";
-}
-
-std::string LineWithEnd(std::string line, unsigned codePage) {
-  if (platform::FindText(codePage, line, "\r\n") != platform::kNotFound) return line;
-  const std::size_t cr = platform::FindByte(codePage, line, '\r');
-  line += (cr != platform::kNotFound && cr >= 1) ? "\n" : "\r\n";
-  return line;
 }
 
 std::optional<std::string> OpenPathForMark(int mark, const std::string& name,

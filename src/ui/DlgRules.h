@@ -1,6 +1,6 @@
 // The main window's own decisions, kept free of Qt so that tests can call them without a
 // display and another window toolkit can reuse them: the dialog template, dialog units,
-// re-layout, minimum size, close refusal, captions, the log's line ends, the open request.
+// re-layout, minimum size, close refusal, captions, the open request.
 #pragma once
 
 #include <optional>
@@ -88,11 +88,6 @@ class CMinTrackSize {
 bool MayClose(bool converting);
 // The caption of IDOK: "変換" while idle, "キャンセル" during a run.
 const char* ConvertCaption(bool converting);
-
-// A posted log line made to end with a line break: unchanged when it holds a CR LF pair
-// anywhere; "\n" added when its first CR stands at index 1 or later; else "\r\n" added.
-// Searches step over the double-byte characters of the code page.
-std::string LineWithEnd(std::string line, unsigned codePage);
 
 // The path to open for a double-click on the list: the marked row's folder column followed
 // by its name column; nothing when no row carries the selection mark.

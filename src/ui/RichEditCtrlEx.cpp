@@ -13,18 +13,8 @@
 
 namespace {
 
-COLORREF ToColorRef(const QColor& c) {
-  return COLORREF(c.red()) | COLORREF(c.green()) << 8 | COLORREF(c.blue()) << 16;
-}
-
 QColor FromColorRef(COLORREF c) {
   return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
-}
-
-// The colour of a format as the pane reports it: the automatic colour reads as 0.
-COLORREF FormatColor(const QTextCharFormat& format) {
-  return format.hasProperty(QTextFormat::ForegroundBrush) ? ToColorRef(format.foreground().color())
-                                                          : 0;
 }
 
 }  // namespace
@@ -62,34 +52,30 @@ void CRichEditCtrlEx::AppendText(std::string_view text, COLORREF color) {
   const int hpos = hbar->value();
 
   // What is restored afterwards: a caret at the start of the old selection.
-  const QTextCursor old = textCursor();
-  const int start = old.selectionStart();
-  const int end = old.hasSelection() ? start : old.position();
+  const int caret = textCursor().selectionStart();
 
   QString decoded = DecodeCodePage(text, m_codePage);
   decoded.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
 
+  // The insertion point's colour is the automatic one at the start of every append (each
+  // coloured append resets it), so colour 0 means the automatic colour and any other value
+  // is applied to the new text.
   QTextCursor at(document());
   at.movePosition(QTextCursor::End);
-  const QTextCharFormat current = at.charFormat();
-  const COLORREF currentColor = FormatColor(current);
-  if (color != currentColor) {
-    QTextCharFormat colored;
-    colored.setForeground(FromColorRef(color));
-    QTextCharFormat format = current;
-    format.merge(colored);
-    at.insertText(decoded, format);
+  QTextCharFormat format = at.charFormat();
+  if (color == 0) {
+    format.clearForeground();
   } else {
-    at.insertText(decoded);
+    format.setForeground(FromColorRef(color));
   }
+  at.insertText(decoded, format);
 
   QTextCursor restored = textCursor();
-  if (restored.anchor() != start || restored.position() != end) {
-    restored.setPosition(start);
-    restored.setPosition(end, QTextCursor::KeepAnchor);
+  if (restored.anchor() != caret || restored.position() != caret) {
+    restored.setPosition(caret);
     setTextCursor(restored);
   }
-  if (color != currentColor && textCursor().atEnd()) {
+  if (color != 0 && textCursor().atEnd()) {
     // Typing after the append uses the automatic colour again.
     QTextCharFormat automatic = currentCharFormat();
     automatic.clearForeground();
