@@ -164,9 +164,15 @@ bool LocalCalendar(int64_t time, std::tm& out) {
   if (!ToFileTime(time, ft) || !FileTimeToSystemTime(&ft, &utc)) return false;
   // The rules of the time zone for that date (and year), not today's offset: a summer time
   // read in winter keeps its own hour.
+  // The Ex form knows a zone's rules year by year; it is looked up rather than imported,
+  // since not every system that runs us has it (Wine 8 has not).
+  using ToLocalEx =
+      BOOL(WINAPI*)(const DYNAMIC_TIME_ZONE_INFORMATION*, const SYSTEMTIME*, SYSTEMTIME*);
+  static const auto toLocalEx = reinterpret_cast<ToLocalEx>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "SystemTimeToTzSpecificLocalTimeEx")));
   DYNAMIC_TIME_ZONE_INFORMATION zone{};
   const DWORD zoneId = GetDynamicTimeZoneInformation(&zone);
-  if (!SystemTimeToTzSpecificLocalTimeEx(&zone, &utc, &local) &&
+  if (!(toLocalEx && toLocalEx(&zone, &utc, &local)) &&
       !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
     return false;
   }
