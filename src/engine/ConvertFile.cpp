@@ -65,7 +65,9 @@ bool StartsWithUtf8Bom(const std::string& path) {
 // was started (whether or not it could run).
 bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
                const std::string& shortPath, const std::string& backupFolder) {
-  if (!host.pPump || !host.ppRunner) return false;
+  // The wait ends on the window's UPM_FINISHED handler: without window, pump and slot a
+  // runner could be started but never waited for.
+  if (!host.pMainWnd || !host.pPump || !host.ppRunner) return false;
 
   if (html && StartsWithUtf8Bom(path)) {
     ReportSkipped(host,
