@@ -58,10 +58,12 @@ extern "C" void OnInterrupt(int) {
   g_interrupted.store(true);
 }
 
-void PrintLine(const std::string& text) {
+// Log lines and rows are pushed out at once, for whoever watches the run through a pipe;
+// the folder statuses, thousands in a big tree, go out with them (at once on a terminal).
+void PrintLine(const std::string& text, bool flush = true) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (flush) std::fflush(stdout);
 }
 
 // A log text as the log shows it: each line end (CR LF, CR, LF) becomes one line feed.
@@ -111,7 +113,7 @@ void FinderProgressProc(CFileFinder* finder, int code, void* userData) {
     const CFileRow row = MakeFileRow(found.GetPath());
     PrintLine(row.name + '\t' + row.folder + '\t' + row.size + '\t' + row.date);
   } else if (code == FF_FOLDER) {
-    PrintLine(StatusText(finder->GetCount(), finder->GetCurrentFolder().c_str()));
+    PrintLine(StatusText(finder->GetCount(), finder->GetCurrentFolder().c_str()), false);
   }
   run.queue.DispatchPending();
   run.CheckInterrupt();

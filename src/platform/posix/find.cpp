@@ -1,4 +1,4 @@
-#include <dirent.h>
+#include <dirent.h>  // getdents64, DT_*
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,7 +86,11 @@ std::string AbsoluteFolder(const std::string& folder) {
 }  // namespace
 
 struct CFileFind::Impl {
-  DIR* dir = nullptr;
+  // The folder is read with getdents64 into a buffer of our own: the C library's directory
+  // stream costs several calls more per folder (a walk lists every folder twice).
+  int fd = -1;
+  std::vector<char> buffer;
+  std::size_t bufferPos = 0, bufferLen = 0;
   std::string folder;  // absolute, ends with a separator
   std::string mask;
   bool fitsAll = false;
@@ -116,7 +120,7 @@ struct CFileFind::Impl {
       if (type != DT_UNKNOWN) {
         isLink = type == DT_LNK;
       } else {
-        Meta own = StatAt(dirfd(dir), name.c_str(), false);
+        Meta own = StatAt(fd, name.c_str(), false);
         isLink = own.ok && S_ISLNK(own.mode);
         if (own.ok && !isLink) {
           meta = own;
@@ -132,8 +136,8 @@ struct CFileFind::Impl {
   // missing is described by the link itself.
   const Meta& GetMeta() {
     if (!metaRead) {
-      meta = StatAt(dirfd(dir), name.c_str(), true);
-      if (!meta.ok) meta = StatAt(dirfd(dir), name.c_str(), false);
+      meta = StatAt(fd, name.c_str(), true);
+      if (!meta.ok) meta = StatAt(fd, name.c_str(), false);
       metaRead = true;
     }
     return meta;
@@ -148,25 +152,31 @@ CFileFind::~CFileFind() {
 
 bool CFileFind::FindFile(const std::string& folder, const std::string& mask) {
   Close();
-  const int fd =
+  Impl& d = *m_impl;
+  d.fd =
       open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  m_impl->dir = fdopendir(fd);
-  if (!m_impl->dir) {
-    close(fd);
-    return false;
-  }
-  m_impl->folder = AbsoluteFolder(folder);
-  m_impl->mask = mask;
-  m_impl->fitsAll = mask == "*.*" || mask == "*";
-  m_impl->codePage = 0;
+  if (d.fd < 0) return false;
+  if (d.buffer.empty()) d.buffer.resize(32768);
+  d.bufferPos = d.bufferLen = 0;
+  d.folder = AbsoluteFolder(folder);
+  d.mask = mask;
+  d.fitsAll = mask == "*.*" || mask == "*";
+  d.codePage = 0;
   return true;
 }
 
 bool CFileFind::FindNextFile() {
   Impl& d = *m_impl;
-  if (!d.dir) return false;
-  while (const dirent* entry = readdir(d.dir)) {
+  if (d.fd < 0) return false;
+  for (;;) {
+    if (d.bufferPos >= d.bufferLen) {
+      const ssize_t n = getdents64(d.fd, d.buffer.data(), d.buffer.size());
+      if (n <= 0) break;
+      d.bufferLen = std::size_t(n);
+      d.bufferPos = 0;
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(d.buffer.data() + d.bufferPos);
+    d.bufferPos += entry->d_reclen;
     if (d.fitsAll || WildcardMatch(d.mask, entry->d_name, d.codePage)) {
       d.Reset(entry->d_name, entry->d_type);
       return true;
@@ -177,9 +187,9 @@ bool CFileFind::FindNextFile() {
 }
 
 void CFileFind::Close() {
-  if (m_impl->dir) {
-    closedir(m_impl->dir);
-    m_impl->dir = nullptr;
+  if (m_impl->fd >= 0) {
+    close(m_impl->fd);
+    m_impl->fd = -1;
   }
 }
 
