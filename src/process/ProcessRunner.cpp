@@ -32,8 +32,7 @@ void CProcessRunner::Post(unsigned id, platform::WPARAM wParam) {
 
 void CProcessRunner::PostLine(std::string* line) {
   if (m_pTargetWnd &&
-      m_pTargetWnd->PostMessage(UPM_LINE, reinterpret_cast<platform::WPARAM>(line),
-                                m_lUserValue)) {
+      m_pTargetWnd->PostMessage(UPM_LINE, reinterpret_cast<platform::WPARAM>(line), m_lUserValue)) {
     std::this_thread::sleep_for(kLinePause);
   } else {
     delete line;  // nobody will receive it
@@ -42,8 +41,8 @@ void CProcessRunner::PostLine(std::string* line) {
 
 bool CProcessRunner::Start() {
   platform::ChildProcess child;
-  const int err = platform::StartChild(platform::SplitCommandLine(m_strCommandLine, m_nCodePage),
-                                       child);
+  const int err =
+      platform::StartChild(platform::SplitCommandLine(m_strCommandLine, m_nCodePage), child);
   if (err != 0) {
     Post(UPM_FINISHED, platform::WPARAM(err));
     delete this;
@@ -79,7 +78,8 @@ void CProcessRunner::ReadOutput() {
     // The search stops at a zero byte, so the rest of a read behind one is dropped.
     const std::string_view text(buffer, std::size_t(n));
     std::size_t scan = 0;
-    for (std::size_t lf; (lf = platform::FindByte(codePage, text, '\n', scan)) != platform::kNotFound;
+    for (std::size_t lf;
+         (lf = platform::FindByte(codePage, text, '\n', scan)) != platform::kNotFound;
          scan = lf + 1) {
       // A carriage return that ended the previous read stays in its line.
       const std::size_t cut = (lf != scan && buffer[lf - 1] == '\r') ? lf - 1 : lf;
