@@ -103,28 +103,40 @@ class CFocusSelectionDelegate : public QStyledItemDelegate {
 };
 }  // namespace
 
-CListCtrl::CListCtrl(QWidget* parent) : QTreeView(parent), m_model(this) {
+CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(this) {
   setModel(&m_model);
   setItemDelegate(new CFocusSelectionDelegate(this));
-  setRootIsDecorated(false);
-  setItemsExpandable(false);
-  setUniformRowHeights(true);
   setSortingEnabled(false);
-  setAllColumnsShowFocus(true);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setTextElideMode(Qt::ElideRight);
   setIconSize(QSize(16, 16));
-  header()->setSectionsClickable(false);
-  header()->setSectionsMovable(false);
-  header()->setStretchLastSection(false);
-  header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QHeaderView* columns = horizontalHeader();
+  columns->setSectionsClickable(false);
+  columns->setSectionsMovable(false);
+  columns->setHighlightSections(false);
+  columns->setStretchLastSection(false);
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 4);
+}
+
+void CListCtrl::changeEvent(QEvent* event) {
+  QTableView::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 4);
+  }
 }
 
 int CListCtrl::InsertColumn(int col, const QString& heading, int width) {
   m_model.AddColumn(col, heading);
-  header()->setSectionResizeMode(col, QHeaderView::Interactive);
+  horizontalHeader()->setSectionResizeMode(col, QHeaderView::Interactive);
   setColumnWidth(col, width);
   return col;
 }
@@ -161,16 +173,16 @@ int CListCtrl::GetSelectionMark() const {
 }
 
 void CListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-  QTreeView::mouseDoubleClickEvent(event);
+  QTableView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit dblclk();
 }
 
 void CListCtrl::focusInEvent(QFocusEvent* event) {
-  QTreeView::focusInEvent(event);
+  QTableView::focusInEvent(event);
   viewport()->update();
 }
 
 void CListCtrl::focusOutEvent(QFocusEvent* event) {
-  QTreeView::focusOutEvent(event);
+  QTableView::focusOutEvent(event);
   viewport()->update();
 }

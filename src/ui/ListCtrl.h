@@ -1,10 +1,11 @@
 // The file list: a report view with fixed columns, one small image per row and several rows
-// selectable. Rows hold the bytes they were given; the view shows them decoded.
+// selectable. Rows hold the bytes they were given; the view shows them decoded. A table view
+// of uniform rows: adding a row at the end costs the same with 100 000 rows as with ten.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QIcon>
-#include <QTreeView>
+#include <QTableView>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ class CListModel : public QAbstractTableModel {
   std::vector<QIcon> m_images;
 };
 
-class CListCtrl : public QTreeView {
+class CListCtrl : public QTableView {
   Q_OBJECT
  public:
   explicit CListCtrl(QWidget* parent = nullptr);
@@ -58,6 +59,7 @@ class CListCtrl : public QTreeView {
   void dblclk();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;

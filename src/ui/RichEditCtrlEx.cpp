@@ -45,9 +45,11 @@ void CRichEditCtrlEx::AppendText(std::string_view text, COLORREF color) {
   // appends would interleave, which is better than losing the cleaners' output.
   const bool locked = m_lock.Lock() == platform::LockState::Taken;
 
+  // A view at the end follows the output; one that the user has scrolled up stays. While a
+  // follow is pending the view counts as being at the end.
   QScrollBar* vbar = verticalScrollBar();
   QScrollBar* hbar = horizontalScrollBar();
-  const bool following = vbar->value() >= vbar->maximum();
+  const bool following = m_bFollowPending || vbar->value() >= vbar->maximum();
   const int vpos = vbar->value();
   const int hpos = hbar->value();
 
@@ -73,7 +75,9 @@ void CRichEditCtrlEx::AppendText(std::string_view text, COLORREF color) {
   QTextCursor restored = textCursor();
   if (restored.anchor() != caret || restored.position() != caret) {
     restored.setPosition(caret);
-    setTextCursor(restored);
+    setTextCursor(restored);  // scrolls to the caret: the view is put back below
+    vbar->setValue(vpos);
+    hbar->setValue(hpos);
   }
   if (color != 0 && textCursor().atEnd()) {
     // Typing after the append uses the automatic colour again.
@@ -82,11 +86,19 @@ void CRichEditCtrlEx::AppendText(std::string_view text, COLORREF color) {
     setCurrentCharFormat(automatic);
   }
 
-  // Follow new output while the view is at the end; leave a scrolled-up view where it is.
-  vbar->setValue(following ? vbar->maximum() : vpos);
-  hbar->setValue(hpos);
+  // Scrolling once per turn of the event loop rather than once per line keeps a flood of
+  // output cheap; nothing is painted in between anyway.
+  if (following && !m_bFollowPending) {
+    m_bFollowPending = true;
+    QMetaObject::invokeMethod(this, &CRichEditCtrlEx::FollowOutput, Qt::QueuedConnection);
+  }
 
   if (locked) m_lock.Unlock();
+}
+
+void CRichEditCtrlEx::FollowOutput() {
+  m_bFollowPending = false;
+  verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 unsigned CRichEditCtrlEx::KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {

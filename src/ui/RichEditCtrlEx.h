@@ -49,7 +49,9 @@ class CRichEditCtrlEx : public QPlainTextEdit {
 
  private:
   QPoint ToParent(QPoint pos) const;
+  void FollowOutput();
 
   platform::CNamedLock m_lock;
   unsigned m_codePage = 0;
+  bool m_bFollowPending = false;
 };

@@ -200,7 +200,7 @@ class DialogTest : public QObject {
     QVERIFY(!m_dlg->m_log->isReadOnly());
 
     // The list: four columns, no sorting by header, several rows selectable.
-    QHeaderView* header = List()->header();
+    QHeaderView* header = List()->horizontalHeader();
     const QStringList headings{"ファイル名", "ディレクトリ", "サイズ", "修正日"};
     const int widths[] = {150, 200, 60, 120};
     QCOMPARE(header->count(), 4);

@@ -106,16 +106,27 @@ class LogTest : public QObject {
   void theViewFollowsAtTheEndAndStaysWhenScrolledUp() {
     QScrollBar* bar = m_log->verticalScrollBar();
     for (int i = 0; i < 200; ++i) m_log->AppendText("line " + std::to_string(i) + "\r\n", 0);
+    QCoreApplication::processEvents();
     QVERIFY(bar->maximum() > 100);
     QCOMPARE(bar->value(), bar->maximum());
     m_log->AppendText("one more\r\n", 0);
+    QCoreApplication::processEvents();
     QCOMPARE(bar->value(), bar->maximum());
 
+    // Scrolled up, also with the caret at the end of the text: the view stays.
+    m_log->moveCursor(QTextCursor::End);
     bar->setValue(10);
     const int max = bar->maximum();
     for (int i = 0; i < 20; ++i) m_log->AppendText("later\r\n", 0);
+    QCoreApplication::processEvents();
     QVERIFY(bar->maximum() > max);
     QCOMPARE(bar->value(), 10);
+
+    // Back at the end, it follows again.
+    bar->setValue(bar->maximum());
+    m_log->AppendText("follow\r\n", 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(bar->value(), bar->maximum());
   }
 
   void colouredTextAndTheAutomaticColour() {
