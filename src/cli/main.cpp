@@ -164,8 +164,13 @@ int main(int argc, char** argv) {
 
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
+  // A reader that goes away (darnwick-cli ... | head) must not end the run in the middle of
+  // a file: the cleaner, left without its reader, could die before writing the file back.
+  // The run goes on to its end; what it prints is lost.
+  signal(SIGPIPE, SIG_IGN);
 
   run.queue.SetHandler([&run](const platform::Message& msg) { run.OnMessage(msg); });
   CConversionHost host;

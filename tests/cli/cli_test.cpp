@@ -52,11 +52,17 @@ struct Result {
   std::string err;
 };
 
+struct CliSetup {
+  std::string pathPrefix;  // put before PATH
+  std::vector<std::pair<std::string, std::string>> env;
+  // Sees the standard output as it grows and may act on the running program (its pid is
+  // given); returning false closes the pipe, as a reader that goes away does.
+  std::function<bool(const std::string&, pid_t)> onOutput;
+};
+
 // Runs darnwick-cli in the folder of the built programs, where the cleaners' settings files
-// are, in a process group of its own as a shell runs a foreground job. onOutput sees the
-// standard output as it grows and may act on the running program (its pid is given).
-Result RunCli(const std::vector<std::string>& args, const std::string& pathPrefix = "",
-              const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+// are, in a process group of its own as a shell runs a foreground job.
+Result RunCli(const std::vector<std::string>& args, const CliSetup& setup = {}) {
   Result result;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
@@ -64,7 +70,8 @@ Result RunCli(const std::vector<std::string>& args, const std::string& pathPrefi
   argv.push_back(const_cast<char*>(kCli.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const std::string path = pathPrefix + (pathPrefix.empty() ? "" : ":") + std::getenv("PATH");
+  const std::string path =
+      setup.pathPrefix + (setup.pathPrefix.empty() ? "" : ":") + std::getenv("PATH");
 
   const pid_t pid = fork();
   if (pid == 0) {
@@ -73,6 +80,7 @@ Result RunCli(const std::vector<std::string>& args, const std::string& pathPrefi
     dup2(err[1], 2);
     if (chdir(DARNWICK_BIN_DIR) != 0) _exit(127);
     setenv("PATH", path.c_str(), 1);
+    for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -94,7 +102,11 @@ Result RunCli(const std::vector<std::string>& args, const std::string& pathPrefi
         continue;
       }
       (i == 0 ? result.out : result.err).append(buf, size_t(n));
-      if (i == 0 && onOutput) onOutput(result.out, pid);
+      if (i == 0 && setup.onOutput && !setup.onOutput(result.out, pid)) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
     }
   }
   for (auto& f : fds) {
@@ -128,6 +140,16 @@ class CliTest : public ::testing::Test {
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // A folder whose tidy and csstidy take their time and then append "cleaned" to the file.
+  std::string SlowCleaners() {
+    const std::string cleaners = root_ + "/cleaners";
+    fs::create_directory(cleaners);
+    for (const char* name : {"tidy", "csstidy"}) {
+      fs::create_symlink(DARNWICK_TEST_HELPERS_DIR "/walk_slow_cleaner", cleaners + "/" + name);
+    }
+    return cleaners;
   }
 
   std::string root_, site_;
@@ -284,23 +306,23 @@ TEST_F(CliTest, ASecondRunKeepsTheFirstRunsOriginals) {
 
 TEST_F(CliTest, CtrlCFinishesTheFileUnderWayThenStops) {
   // A cleaner that takes a second, and a terminal's Ctrl-C: SIGINT to the whole group.
-  const std::string cleaners = root_ + "/cleaners";
-  fs::create_directory(cleaners);
-  for (const char* name : {"tidy", "csstidy"}) {
-    fs::create_symlink(DARNWICK_TEST_HELPERS_DIR "/walk_slow_cleaner", cleaners + "/" + name);
-  }
+  const std::string cleaners = SlowCleaners();
   const std::vector<std::string> files = {"a.html", "b.html", "sub/c.html", "sub/d.html",
                                           "sub/deeper/e.html"};
   for (const auto& f : files) WriteFile(site_ + "/" + f, "<p>" + f + "\n");
 
   bool interrupted = false;
   const auto started = std::chrono::steady_clock::now();
-  const Result r = RunCli({site_, "html"}, cleaners, [&](const std::string& out, pid_t pid) {
+  CliSetup setup;
+  setup.pathPrefix = cleaners;
+  setup.onOutput = [&](const std::string& out, pid_t pid) {
     if (!interrupted && out.find("slow cleaner: ") != std::string::npos) {
       interrupted = true;
       kill(-pid, SIGINT);
     }
-  });
+    return true;
+  };
+  const Result r = RunCli({site_, "html"}, setup);
   ASSERT_TRUE(interrupted) << r.out << r.err;
   EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
@@ -327,6 +349,21 @@ TEST_F(CliTest, CtrlCFinishesTheFileUnderWayThenStops) {
   const std::vector<std::string> backups = Backups();
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(Read(site_ + "/" + backups[0] + "/" + cleaned[0]), "<p>" + cleaned[0] + "\n");
+}
+
+TEST_F(CliTest, AReaderThatGoesAwayDoesNotCutTheRunShort) {
+  const std::vector<std::string> files = {"a.html", "b.html", "sub/c.html"};
+  for (const auto& f : files) WriteFile(site_ + "/" + f, "<p>" + f + "\n");
+  CliSetup setup;
+  setup.pathPrefix = SlowCleaners();
+  setup.env = {{"DARNWICK_WALK_CLEANER_MS", "200"}};
+  // Gone while the first cleaner runs, as `darnwick-cli ... | head -3` would be.
+  setup.onOutput = [](const std::string& out, pid_t) {
+    return out.find("slow cleaner: ") == std::string::npos;
+  };
+  const Result r = RunCli({site_, "html"}, setup);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  for (const auto& f : files) EXPECT_EQ(Read(site_ + "/" + f), "<p>" + f + "\ncleaned\n") << f;
 }
 
 }  // namespace
