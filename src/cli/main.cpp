@@ -2,16 +2,19 @@
 // queue here plays the window: it receives the cleaners' lines and finish notices, prints
 // them as the log shows them and clears the current-runner slot.
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/ConversionRun.h"
 #include "engine/FileFinder.h"
+#include "platform/fileops.h"
 #include "platform/messages.h"
 #include "process/Messages.h"
 #include "process/ProcessRunner.h"
@@ -34,7 +37,8 @@ constexpr char kHelp[] =
     "are listed but left alone. Folders whose names contain back-$$ are never entered.\n"
     "\n"
     "tidy and csstidy are taken from the folder of darnwick-cli, else from PATH. They read\n"
-    "their settings, htmltidy.cfg and ccvformat.tpl, from the working directory.\n"
+    "their settings, htmltidy.cfg and ccvformat.tpl, from the working directory; when it\n"
+    "has none, the run takes those beside darnwick-cli and shows FOLDER as an absolute path.\n"
     "\n"
     "Printed as it happens: the folder being examined as \"(count) - folder\", the cleaners'\n"
     "output with two lines of hyphens after each cleaner run, one line per handled file with\n"
@@ -119,6 +123,31 @@ void FinderProgressProc(CFileFinder* finder, int code, void* userData) {
   run.CheckInterrupt();
 }
 
+bool HasCleanerSettings(const std::string& folder) {
+  for (const char* name : {"htmltidy.cfg", "ccvformat.tpl"}) {
+    if (access((folder + name).c_str(), R_OK) != 0) return false;
+  }
+  return true;
+}
+
+// The cleaners read their settings from the working directory, and HTML Tidy without them
+// garbles Shift-JIS pages. Started where they are not, the run moves to the folder of
+// darnwick-cli, where the build puts the shipped ones; the folder entry is made absolute
+// first, so that it still names the same folder. Gives the folder to walk.
+std::string PrepareWorkingDirectory(const std::string& folder) {
+  if (folder.empty() || HasCleanerSettings("")) return folder;
+  const std::string own = platform::ExecutableFolder();
+  if (HasCleanerSettings(own)) {
+    std::error_code ec;
+    const std::string absolute = std::filesystem::absolute(folder, ec).string();
+    if (!ec && chdir(own.c_str()) == 0) return absolute;
+  }
+  std::fprintf(stderr,
+               "darnwick-cli: htmltidy.cfg and ccvformat.tpl are neither in the working "
+               "directory nor beside darnwick-cli; the cleaners use their own defaults\n");
+  return folder;
+}
+
 int Usage(const char* problem) {
   if (problem) std::fprintf(stderr, "darnwick-cli: %s\n", problem);
   std::fputs(kUsage, stderr);
@@ -157,7 +186,8 @@ int main(int argc, char** argv) {
 
   CliRun run;
   CFinderOptions options;
-  if (!PrepareRun(positional[0], positional[1], subfolders, options)) {
+  const std::string folder = PrepareWorkingDirectory(positional[0]);
+  if (!PrepareRun(folder, positional[1], subfolders, options)) {
     std::fprintf(stderr, "darnwick-cli: %s\n", kFolderNeededText);
     return kExitUsage;
   }

@@ -53,15 +53,15 @@ struct Result {
 };
 
 struct CliSetup {
-  std::string pathPrefix;  // put before PATH
+  std::string cwd = DARNWICK_BIN_DIR;  // where the cleaners' settings files are
+  std::string pathPrefix;              // put before PATH
   std::vector<std::pair<std::string, std::string>> env;
   // Sees the standard output as it grows and may act on the running program (its pid is
   // given); returning false closes the pipe, as a reader that goes away does.
   std::function<bool(const std::string&, pid_t)> onOutput;
 };
 
-// Runs darnwick-cli in the folder of the built programs, where the cleaners' settings files
-// are, in a process group of its own as a shell runs a foreground job.
+// Runs darnwick-cli, in a process group of its own as a shell runs a foreground job.
 Result RunCli(const std::vector<std::string>& args, const CliSetup& setup = {}) {
   Result result;
   int out[2], err[2];
@@ -78,7 +78,7 @@ Result RunCli(const std::vector<std::string>& args, const CliSetup& setup = {}) 
     setpgid(0, 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
-    if (chdir(DARNWICK_BIN_DIR) != 0) _exit(127);
+    if (chdir(setup.cwd.c_str()) != 0) _exit(127);
     setenv("PATH", path.c_str(), 1);
     for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
     execv(argv[0], argv.data());
@@ -364,6 +364,23 @@ TEST_F(CliTest, AReaderThatGoesAwayDoesNotCutTheRunShort) {
   const Result r = RunCli({site_, "html"}, setup);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   for (const auto& f : files) EXPECT_EQ(Read(site_ + "/" + f), "<p>" + f + "\ncleaned\n") << f;
+}
+
+TEST_F(CliTest, StartedElsewhereItUsesTheSettingsBesideItself) {
+  // Without its settings HTML Tidy reads this Shift-JIS text as UTF-8 and garbles it.
+  const std::string japanese = "\x93\xFA\x96\x7B\x8C\xEA";
+  WriteFile(site_ + "/index.html",
+            "<html><head><title>t</title></head><body><p>" + japanese + "</body></html>\n");
+  CliSetup setup;
+  setup.cwd = root_;
+  const Result r = RunCli({"site", "html"}, setup);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string cleaned = Read(site_ + "/index.html");
+  EXPECT_NE(cleaned.find("<p>" + japanese + "</p>"), std::string::npos) << cleaned;
+  // The relative folder still means the one below where it was started.
+  EXPECT_EQ(Backups().size(), 1u);
+  EXPECT_NE(r.out.find("(0) - " + site_ + "/\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
