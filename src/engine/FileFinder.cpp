@@ -40,19 +40,20 @@ int CFileFinder::FindFiles(CFinderOptions& options) {
       CPath::AddSeparator(options.m_strSearchFolder.c_str(), platform::kPathSeparator == '/');
   const std::string& folder = options.m_strSearchFolder;
 
-  platform::CFileFind listing;
   if (options.m_bRecurse) {
-    // The subfolders' names are taken first and the listing closed before any of them is
-    // walked, so that a deep tree holds no open folder per level.
+    // The subfolders' names are taken first and the listing let go before any of them is
+    // walked, so that a deep tree holds no open folder or buffer per level.
     std::vector<std::string> subfolders;
-    if (listing.FindFile(folder, "*.*")) {
-      while (listing.FindNextFile()) {
-        // A link to a folder is not walked: it could lead out of the tree or round a loop.
-        if (listing.IsDirectory() && !listing.IsDots() && !listing.IsSymbolicLink())
-          subfolders.push_back(listing.GetFileName());
+    {
+      platform::CFileFind listing;
+      if (listing.FindFile(folder, "*.*")) {
+        while (listing.FindNextFile()) {
+          // A link to a folder is not walked: it could lead out of the tree or round a loop.
+          if (listing.IsDirectory() && !listing.IsDots() && !listing.IsSymbolicLink())
+            subfolders.push_back(listing.GetFileName());
+        }
       }
     }
-    listing.Close();
     for (const std::string& name : subfolders) {
       if (m_bStop) break;
       if (platform::FindText(0, name, kBackupMark) != platform::kNotFound) continue;
@@ -67,6 +68,7 @@ int CFileFinder::FindFiles(CFinderOptions& options) {
   m_strCurrentFolder = folder;
   Notify(FF_FOLDER);
 
+  platform::CFileFind listing;
   if (listing.FindFile(folder, options.m_strMask)) {
     while (listing.FindNextFile()) {
       if (m_bStop) break;
