@@ -108,6 +108,28 @@ TEST_F(CleanerFaultsTest, EveryMisbehaviourEndsInANormalRunWithTheOriginalsKept)
   }
 }
 
+// A cleaner that cannot be started (missing, not executable) leaves the file as it was, but
+// nothing in the output says so: the run counts the file as converted. Disabled until the
+// failed start reaches the log.
+TEST_F(CleanerFaultsTest, DISABLED_ACleanerThatCannotStartIsNamedInTheLog) {
+  const std::string caseRoot = root_ + "/nostart";
+  const std::string site = MakeSite(caseRoot);
+  const std::string empty = root_ + "/no-cleaners";
+  fs::create_directories(empty);
+  CliRun run;
+  run.args = {site, "a.html"};
+  run.pathDirs = {empty};
+  run.replacePath = true;
+  const CliResult r = RunCli(run);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(Read(site + "/a.html"), kSloppyPage);
+  bool named = false;
+  for (const std::string& line : Lines(r.out)) {
+    if (line.find("tidy") != std::string::npos) named = true;
+  }
+  EXPECT_TRUE(named) << r.out;
+}
+
 // The runner pauses 2 ms after every line it posts, so a million lines take more than half
 // an hour to reach the log: far beyond any test's time, and a user sees the window busy all
 // that while. Kept here, disabled, until the runner stops paying per line.
