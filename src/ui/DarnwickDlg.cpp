@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "engine/ConversionRun.h"
