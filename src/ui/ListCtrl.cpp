@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "ui/QtMessages.h"
@@ -88,24 +87,8 @@ void CListModel::Clear() {
   endResetModel();
 }
 
-namespace {
-// Rows are shown selected only while the list has the focus.
-class CFocusSelectionDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
-    QStyleOptionViewItem opt(option);
-    const auto* view = qobject_cast<const QWidget*>(parent());
-    if (view && !view->hasFocus()) opt.state &= ~QStyle::State_Selected;
-    QStyledItemDelegate::paint(painter, opt, index);
-  }
-};
-}  // namespace
-
 CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(this) {
   setModel(&m_model);
-  setItemDelegate(new CFocusSelectionDelegate(this));
   setSortingEnabled(false);
   setShowGrid(false);
   setWordWrap(false);
@@ -125,6 +108,8 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(this) {
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
   rows->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 4);
+  m_palette = palette();
+  ShowSelection(false);
 }
 
 void CListCtrl::changeEvent(QEvent* event) {
@@ -177,12 +162,25 @@ void CListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit dblclk();
 }
 
+void CListCtrl::ShowSelection(bool show) {
+  // Selected rows are drawn in the highlight colours; without the focus those are the
+  // ordinary ones.
+  QPalette pal = m_palette;
+  if (!show) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      pal.setBrush(group, QPalette::Highlight, pal.brush(group, QPalette::Base));
+      pal.setBrush(group, QPalette::HighlightedText, pal.brush(group, QPalette::Text));
+    }
+  }
+  setPalette(pal);
+}
+
 void CListCtrl::focusInEvent(QFocusEvent* event) {
+  ShowSelection(true);
   QTableView::focusInEvent(event);
-  viewport()->update();
 }
 
 void CListCtrl::focusOutEvent(QFocusEvent* event) {
+  ShowSelection(false);
   QTableView::focusOutEvent(event);
-  viewport()->update();
 }

@@ -65,5 +65,8 @@ class CListCtrl : public QTableView {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void ShowSelection(bool show);
+
   CListModel m_model;
+  QPalette m_palette;
 };

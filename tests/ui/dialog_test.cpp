@@ -518,6 +518,36 @@ class DialogTest : public QObject {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   }
 
+  void listRowsShowTheirSelectionOnlyWithTheFocus() {
+    m_dlg->AddFileRow(QFile::encodeName(m_site + "/index.html").constData());
+    m_dlg->AddFileRow(QFile::encodeName(m_site + "/style.css").constData());
+    QCOMPARE(List()->GetItemCount(), 2);
+    // Several rows at once.
+    List()->setFocus();
+    QTRY_VERIFY(List()->hasFocus());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                      List()->visualRect(List()->model()->index(0, 0)).center());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      List()->visualRect(List()->model()->index(1, 0)).center());
+    QCOMPARE(List()->selectionModel()->selectedRows().size(), 2);
+
+    const QColor highlight = List()->palette().color(QPalette::Active, QPalette::Highlight);
+    auto showsHighlight = [&] {
+      const QImage image = List()->viewport()->grab().toImage();
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixelColor(x, y) == highlight) return true;
+        }
+      }
+      return false;
+    };
+    QVERIFY(showsHighlight());
+    Edit(IDC_FOLDER)->setFocus();
+    QTRY_VERIFY(!List()->hasFocus());
+    QCOMPARE(List()->selectionModel()->selectedRows().size(), 2);
+    QVERIFY(!showsHighlight());
+  }
+
   void theFolderChooser() {
     const QString chosen = m_tmp->filePath("site/sub");
     Edit(IDC_FOLDER)->setText(QStringLiteral("/kept/as/it/was"));

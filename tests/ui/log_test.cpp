@@ -154,13 +154,28 @@ class LogTest : public QObject {
   }
 
   void theSelectionIsHiddenWhileUnfocused() {
-    const QPalette pal = m_log->palette();
-    QCOMPARE(pal.color(QPalette::Inactive, QPalette::Highlight),
-             pal.color(QPalette::Inactive, QPalette::Base));
-    QCOMPARE(pal.color(QPalette::Inactive, QPalette::HighlightedText),
-             pal.color(QPalette::Inactive, QPalette::Text));
-    QVERIFY(pal.color(QPalette::Active, QPalette::Highlight) !=
-            pal.color(QPalette::Active, QPalette::Base));
+    m_log->AppendText("selected text here\r\n", 0);
+    QTextCursor c = m_log->textCursor();
+    c.setPosition(0);
+    c.setPosition(13, QTextCursor::KeepAnchor);
+    m_log->setTextCursor(c);
+    const QColor highlight = m_log->palette().color(QPalette::Active, QPalette::Highlight);
+    auto showsHighlight = [&] {
+      const QImage image = m_log->viewport()->grab().toImage();
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixelColor(x, y) == highlight) return true;
+        }
+      }
+      return false;
+    };
+    m_log->setFocus();
+    QTRY_VERIFY(m_log->hasFocus());
+    QVERIFY(showsHighlight());
+    m_parent->findChild<QWidget*>("other")->setFocus();
+    QTRY_VERIFY(!m_log->hasFocus());
+    QVERIFY(m_log->textCursor().hasSelection());
+    QVERIFY(!showsHighlight());
   }
 
   void appendsWaitForTheLockHolder() {
