@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -278,6 +280,50 @@ TEST(Win32Lock, AHolderThatEndsWithoutUnlockingFreesTheLock) {
   }).join();
   platform::CNamedLock next(name);
   EXPECT_EQ(next.Lock(), platform::LockState::Taken);
+}
+
+// Not a test of its own: the body of the child process of the next test, which starts this
+// program again with DARNWICK_LOCK_CHILD naming the lock to hold.
+TEST(Win32LockChild, HoldsTheLockUntilEnded) {
+  const char* name = std::getenv("DARNWICK_LOCK_CHILD");
+  if (!name) GTEST_SKIP() << "runs only as the child of AnEndedHolderInAnotherProcessFreesIt";
+  platform::CNamedLock held(name);
+  std::printf(held.TryLock() == platform::LockState::Taken ? "lock=held\n" : "lock=busy\n");
+  std::fflush(stdout);
+  Sleep(60000);
+}
+
+TEST(Win32Lock, AnEndedHolderInAnotherProcessFreesIt) {
+  const std::string name = "darnwick-test-process-" + std::to_string(GetCurrentProcessId());
+  char self[MAX_PATH];
+  ASSERT_NE(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  ASSERT_TRUE(SetEnvironmentVariableA("DARNWICK_LOCK_CHILD", name.c_str()));
+  platform::ChildProcess child;
+  const int err =
+      platform::StartChild({self, "--gtest_filter=Win32LockChild.HoldsTheLockUntilEnded"}, child);
+  SetEnvironmentVariableA("DARNWICK_LOCK_CHILD", nullptr);
+  ASSERT_EQ(err, 0);
+  std::string out;
+  char buf[256];
+  int readErr = 0;
+  long n;
+  while (out.find("lock=held") == std::string::npos && out.find("lock=busy") == std::string::npos &&
+         (n = platform::ReadPipe(child.readFd, buf, sizeof buf, readErr)) > 0) {
+    out.append(buf, std::size_t(n));
+  }
+  EXPECT_NE(out.find("lock=held"), std::string::npos) << out;
+
+  platform::CNamedLock mine(name);
+  EXPECT_EQ(mine.TryLock(), platform::LockState::Busy);
+  // Ended from outside, as a crash or the task manager ends it: the system hands the
+  // mutex on.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(child.pid));
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 1);
+  CloseHandle(process);
+  platform::ClosePipe(child.readFd);
+  platform::ReapChild(child.pid);
+  EXPECT_EQ(mine.TryLock(), platform::LockState::Taken);
 }
 
 class Win32ProcessTest : public Win32PlatformTest {
