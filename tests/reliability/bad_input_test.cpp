@@ -228,9 +228,12 @@ TEST_F(BadInputTest, TenThousandEmptyFolders) {
   c.caseRoot = root_ + "/many";
   c.siteRel = "site";
   const std::string site = c.caseRoot + "/site";
+  fs::create_directories(site);
   for (int i = 0; i < 100; ++i) {
+    const std::string f = site + "/f" + std::to_string(i);
+    ASSERT_EQ(mkdir(f.c_str(), 0755), 0);
     for (int j = 0; j < 99; ++j) {
-      fs::create_directories(site + "/f" + std::to_string(i) + "/g" + std::to_string(j));
+      ASSERT_EQ(mkdir((f + "/g" + std::to_string(j)).c_str(), 0755), 0);
     }
   }
   WriteFile(site + "/f99/g98/page.html", kSloppyPage);
