@@ -192,6 +192,11 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+#ifdef _WIN32
+  // The C runtime turns the console's Ctrl-C into SIGINT. A pipe whose reader went away
+  // only fails the write; there is no SIGPIPE.
+  signal(SIGINT, OnInterrupt);
+#else
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESTART;
@@ -201,6 +206,7 @@ int main(int argc, char** argv) {
   // a file: the cleaner, left without its reader, could die before writing the file back.
   // The run goes on to its end; what it prints is lost.
   signal(SIGPIPE, SIG_IGN);
+#endif
 
   run.queue.SetHandler([&run](const platform::Message& msg) { run.OnMessage(msg); });
   CConversionHost host;

@@ -1,5 +1,8 @@
 // darnwick-cli end to end: the real program on real folder trees, with the real cleaners
 // unless a test needs a cleaner that takes its time.
+// POSIX only (fork, poll, signals, the real cleaners); tests/windows/cli-e2e runs
+// darnwick-cli.exe under Wine.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -384,3 +387,5 @@ TEST_F(CliTest, StartedElsewhereItUsesTheSettingsBesideItself) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32  // TZ sets the zone of the C library only
 // Sets the time zone for one test and puts the old one back.
 class ZoneGuard {
  public:
@@ -42,9 +43,11 @@ class ZoneGuard {
   bool had_ = false;
   std::string old_;
 };
+#endif  // _WIN32
 
 constexpr int64_t k20240131_1405Utc = 1706709900;
 
+#ifndef _WIN32  // TZ
 TEST(FormatTime, UtcIgnoresTheLocalZoneAndLocalFollowsIt) {
   ZoneGuard zone("JST-9");
   EXPECT_EQ(FormatUtcTime(k20240131_1405Utc, "%Y-%m-%d %I:%M %p"), "2024-01-31 02:05 PM");
@@ -53,6 +56,7 @@ TEST(FormatTime, UtcIgnoresTheLocalZoneAndLocalFollowsIt) {
   EXPECT_EQ(FormatLocalTime(k20240131_1405Utc + 95 * 60, "%Y-%m-%d %I:%M %p"),
             "2024-02-01 12:40 AM");
 }
+#endif  // _WIN32
 
 TEST(FormatTime, NoTextWithoutPatternForUnconvertibleTimesOrTooLongResults) {
   EXPECT_EQ(FormatUtcTime(k20240131_1405Utc, nullptr), "");
@@ -64,6 +68,7 @@ TEST(FormatTime, NoTextWithoutPatternForUnconvertibleTimesOrTooLongResults) {
   EXPECT_EQ(FormatUtcTime(0, std::string(124, 'x').append("%Y").c_str()), "");
 }
 
+#ifndef _WIN32  // glibc locales
 // The window's toolkit sets the user's locale; the list still shows AM and PM.
 TEST(FormatTime, AmAndPmWhateverTheLocale) {
   const std::string saved = setlocale(LC_ALL, nullptr);
@@ -94,6 +99,7 @@ TEST(FormatTime, AmAndPmWhateverTheLocale) {
   EXPECT_STRNE(local, "PM");  // the locale is in force
   EXPECT_EQ(utc, "02:05 PM Jan");
 }
+#endif  // _WIN32
 
 TEST(SizeText, KilobytesFromTenOn) {
   const struct {
@@ -128,6 +134,7 @@ TEST(CompleteLogLine, AddsTheMissingLineEnd) {
   for (const auto& c : cases) EXPECT_EQ(CompleteLogLine(c.line, 65001), c.shown) << c.line;
 }
 
+#ifndef _WIN32  // mkdtemp, utimensat, POSIX paths
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,5 +240,6 @@ TEST_F(RunTest, AnEmptyFolderStartsNoRun) {
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(options.m_strBackupFolder, "");
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The tree walk on real folder trees. File names here are neither HTML nor style sheets
 // unless a test means a cleaner to run; then a stand-in that leaves files alone plays it.
+// POSIX only (symbolic links, permissions, fork, POSIX paths).
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -503,3 +505,5 @@ TEST_F(WalkTest, AFolderThatDoesNotExistIsReportedOnceAndYieldsNothing) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

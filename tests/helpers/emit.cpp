@@ -10,6 +10,10 @@
 //             pipe, else "pipe-private"
 //   crash     end by a signal, as a crashing cleaner does
 #include <dirent.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <signal.h>
 #include <unistd.h>
 
@@ -59,15 +63,22 @@ std::string Unescape(const char* p) {
   return out;
 }
 
+#ifndef _WIN32
 std::string Link(const std::string& path) {
   char buf[256];
   ssize_t n = readlink(path.c_str(), buf, sizeof buf);
   return n > 0 ? std::string(buf, std::size_t(n)) : std::string();
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Byte for byte: no line feed may become a carriage return and a line feed.
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+#endif
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (a[0] == 'o') {
@@ -83,6 +94,7 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(a, "i") == 0) {
       char c;
       WriteAll(1, read(0, &c, 1) == 0 ? "stdin=eof\n" : "stdin=data\n");
+#ifndef _WIN32  // process groups and /proc are POSIX's
     } else if (std::strcmp(a, "g") == 0) {
       WriteAll(1, getpgrp() == getpid() ? "own-group\n" : "shared-group\n");
     } else if (std::strcmp(a, "f") == 0) {
@@ -98,6 +110,7 @@ int main(int argc, char** argv) {
       }
       if (d) closedir(d);
       WriteAll(1, shared ? "pipe-shared\n" : "pipe-private\n");
+#endif
     } else if (std::strcmp(a, "crash") == 0) {
       signal(SIGSEGV, SIG_DFL);
       raise(SIGSEGV);

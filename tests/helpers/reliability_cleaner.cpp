@@ -107,7 +107,11 @@ int main(int argc, char** argv) {
     }
     std::printf("hanging on %s\n", file.c_str());
     std::fflush(stdout);
+#ifdef _WIN32
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+#else
     for (;;) pause();
+#endif
   } else if (mode == "sabotage") {
     const std::string state = Env("DARNWICK_RELIABILITY_STATE");
     if (!state.empty() && access(state.c_str(), F_OK) != 0) {

@@ -1,4 +1,6 @@
 // Size and times through CPath, on real files in a temporary folder.
+// POSIX only (utimensat, TZ, sparse files, POSIX paths).
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,3 +215,5 @@ TEST_F(PathFileTest, TimesBefore1900GiveZero) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -221,11 +221,20 @@ TEST(Path, AddSeparator) {
   }
 }
 
+#ifdef _WIN32
+TEST(Path, NativeStyleIsWindowsHere) {
+  CPath path("web/a.html", false, false);
+  EXPECT_EQ(path.GetFileName(), "a.html");
+  EXPECT_EQ(path.GetFolder(), "web\\");
+  EXPECT_EQ(CPath::AddSeparator("C:\\web", false), "C:\\web\\");
+}
+#else
 TEST(Path, NativeStyleIsPosixHere) {
   CPath path("web\\a.html", false, false);
   EXPECT_EQ(path.GetFileName(), "web\\a.html");
   EXPECT_EQ(CPath::AddSeparator("/web", false), "/web/");
 }
+#endif
 
 // Bad input: no crash, and the documented result.
 TEST(Path, NullTextIsTheEmptyText) {

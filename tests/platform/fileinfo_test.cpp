@@ -14,6 +14,7 @@
 
 namespace {
 
+#ifndef _WIN32  // utimensat, symbolic links
 class FileInfoTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,6 +75,7 @@ TEST_F(FileInfoTest, NoInformationForFoldersMissingFilesAndEmptyPaths) {
     EXPECT_EQ(info.lastWriteTime, 0) << "case " << i;
   }
 }
+#endif  // _WIN32
 
 TEST(FileTime, ConvertsWindowsFileTimesToSeconds) {
   struct Case {

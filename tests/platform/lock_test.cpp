@@ -1,9 +1,11 @@
 #include "platform/lock.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +17,9 @@
 using namespace platform;
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -33,6 +37,7 @@ class NamedLockTest : public ::testing::Test {
   fs::path m_dir;
 };
 
+#ifndef _WIN32  // fork
 // Runs body in a child process and returns its exit code.
 template <typename F>
 int InChild(F body) {
@@ -42,6 +47,7 @@ int InChild(F body) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif  // _WIN32
 
 }  // namespace
 
@@ -58,6 +64,7 @@ TEST_F(NamedLockTest, OneHolderAtATimeAndNamesAreSeparate) {
   EXPECT_EQ(second.TryLock(), LockState::Taken);
 }
 
+#ifndef _WIN32  // fork, lock files, XDG_RUNTIME_DIR
 TEST_F(NamedLockTest, LockWaitsForTheHolderInAnotherProcess) {
   CNamedLock mine("shared", Dir());
   ASSERT_EQ(mine.Lock(), LockState::Taken);
@@ -138,3 +145,4 @@ TEST_F(NamedLockTest, RuntimeFolderIsTheUsersOwn) {
     unsetenv("XDG_RUNTIME_DIR");
   }
 }
+#endif  // _WIN32

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -83,8 +85,10 @@ TEST(ProcessRunner, CutsOutputIntoLines) {
       {"standard error shares the pipe", {"oout\\n", "s50", "eerr\\n"}, {"out", "err"}},
       {"a crash after a partial line", {"opartial", "crash"}, {"partial"}},
       {"standard input is at its end", {"i"}, {"stdin=eof"}},
+#ifndef _WIN32  // process groups and /proc
       {"the child leads a process group of its own", {"g"}, {"own-group"}},
       {"the child holds no other end of its pipe", {"f"}, {"pipe-private"}},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,10 +106,12 @@ TEST(ProcessRunner, PostsHandleThenLinesThenOneFinishAndReapsTheChild) {
   EXPECT_EQ(seen.ids, expected);
   EXPECT_EQ(seen.userValues, std::vector<platform::LPARAM>(4, 77));
   ASSERT_GT(seen.pid, 0);
+#ifndef _WIN32
   // Reaped: no zombie is left for us to collect.
   errno = 0;
   EXPECT_EQ(waitpid(pid_t(seen.pid), nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST(ProcessRunner, LineLongerThanManyReadsArrivesWhole) {
@@ -125,6 +131,7 @@ TEST(ProcessRunner, LineFeedAfterALeadByteEndsNoLineInCodePage932) {
             (std::vector<std::string>{"a\x83", "b"}));
 }
 
+#ifndef _WIN32  // errno codes, mkdtemp, a script
 TEST(ProcessRunner, FailedStartPostsOnlyTheFinishWithTheErrorCode) {
   char dir[] = "/tmp/darnwick-runner-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -152,13 +159,16 @@ TEST(ProcessRunner, FailedStartPostsOnlyTheFinishWithTheErrorCode) {
   unlink(notRunnable.c_str());
   rmdir(dir);
 }
+#endif  // _WIN32
 
 TEST(ProcessRunner, WithoutATargetRunsToTheEnd) {
   // Nothing to post to: the lines are dropped, the child still runs and is reaped.
   auto* runner = new CProcessRunner(Emit({"oline\\n"}).c_str(), nullptr, 0);
   ASSERT_TRUE(runner->Start());
   delete runner;
+#ifndef _WIN32
   errno = 0;
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+#endif
 }
