@@ -49,6 +49,15 @@ void ReportSkipped(const CConversionHost& host, const std::string& text, int cod
   if (host.pPump) host.pPump->DispatchPending();
 }
 
+// A name shown in the log on one line.
+std::string Printable(const std::string& path) {
+  std::string shown = path;
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '?';
+  }
+  return shown;
+}
+
 // HTML Tidy reads such a page as UTF-8 whatever its settings say, and with the raw byte
 // handling that keeps Shift-JIS and EUC-JP pages intact it writes the text back garbled.
 bool StartsWithUtf8Bom(const std::string& path) {
@@ -68,6 +77,17 @@ bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
   // The wait ends on the window's UPM_FINISHED handler: without window, pump and slot a
   // runner could be started but never waited for.
   if (!host.pMainWnd || !host.pPump || !host.ppRunner) return false;
+
+  if (html && path.find_first_of("\r\n") != std::string::npos) {
+    // HTML Tidy reads the value of -o only up to a line break: it would write the cleaned
+    // page over another file, the one named by the part before the break.
+    ReportSkipped(host,
+                  Printable(path) +
+                      " は名前に改行を含むため、HTML Tidy が別のファイルに書き込むおそれがあり、"
+                      "変換しませんでした。",
+                  0);
+    return false;
+  }
 
   if (html && StartsWithUtf8Bom(path)) {
     ReportSkipped(host,
@@ -98,8 +118,13 @@ bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
       host.strAppFolder.empty() ? platform::ExecutableFolder() : host.strAppFolder;
   const char* cleaner = html ? kTidyName : kCssTidyName;
   std::string program = platform::FindProgram(cleaner, appFolder);
-  if (program.empty()) {
-    // Not there: the start fails and says so with its error code, as for any failed start.
+  const bool found = !program.empty();
+  if (!found) {
+    // Named here, before the start that must fail, so the log says why the file stays as
+    // it was.
+    PostLine(host.pMainWnd, cleaner + std::string(" が ") + appFolder +
+                                " にも PATH のフォルダーにも見つからないか実行できないため、" +
+                                path + " は変換できません。");
     program = appFolder;
     if (!program.empty() && program.back() != platform::kPathSeparator) {
       program += platform::kPathSeparator;
@@ -114,7 +139,11 @@ bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
   const bool started = runner->Start();
   // The UPM_FINISHED handler clears the slot; until then the window keeps working.
   platform::PumpUntil(*host.pPump, [&] { return *host.ppRunner == nullptr; });
-  if (started) delete runner;
+  if (started) {
+    delete runner;
+  } else if (found) {
+    PostLine(host.pMainWnd, program + " を起動できなかったため、" + path + " は変換していません。");
+  }
   platform::PumpFor(*host.pPump, kPauseAfterCleaner);
   return true;
 }

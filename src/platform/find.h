@@ -19,7 +19,8 @@ inline constexpr char kPathSeparator = '/';
 
 // Attribute bits as the Windows file system keeps them. On POSIX they are derived: a
 // folder has FOLDER, every regular file ARCHIVE (Windows sets it on every write), an entry
-// the owner may not write READONLY, a name beginning with a dot HIDDEN.
+// the owner may not write READONLY, a name beginning with a dot HIDDEN. A symbolic link has
+// 0x400 (reparse point) and never ARCHIVE, on either system.
 enum : uint32_t {
   FILE_ATTRIBUTE_READONLY = 0x01,
   FILE_ATTRIBUTE_HIDDEN = 0x02,

@@ -1,3 +1,5 @@
+// POSIX only (the real cleaners, symbolic links as stand-ins, POSIX paths).
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,25 +306,43 @@ TEST_F(ConvertFileTest, RealCleanersHandleAwkwardNames) {
   EXPECT_EQ(present, expected);
 }
 
-TEST_F(ConvertFileTest, MissingCleanerStillEndsWithTheFinishNoticeAndThePause) {
+// A cleaner that is not there, or is there but cannot be started: the file is backed up
+// and left as it was, the log says why, and the run goes on as after any cleaner.
+TEST_F(ConvertFileTest, CleanerThatCannotStartIsNamedAndTheRunGoesOn) {
   const fs::path empty = m_root / "no-cleaners";
+  const fs::path broken = m_root / "broken-cleaners";
   fs::create_directories(empty);
-  UseCleanersFrom(empty);
+  fs::create_directories(broken);
+  WriteBytes(broken / "tidy", "neither a program nor a script\n");
+  fs::permissions(broken / "tidy", fs::perms::owner_all);
+  const struct {
+    fs::path folder;
+    std::string named;  // in the log line before the separators
+  } cases[] = {{empty, "tidy が " + empty.string()}, {broken, (broken / "tidy").string()}};
+
   const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", empty.c_str(), 1);
-  const std::string page = "<p>x\n";
-  WriteBytes(m_site / "index.html", page);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    UseCleanersFrom(c.folder);
+    m_log.clear();
+    const std::string page = "<p>x\n";
+    WriteBytes(m_site / "index.html", page);
 
-  const auto start = std::chrono::steady_clock::now();
-  const bool result = Convert(m_site / "index.html");
-  const auto took = std::chrono::steady_clock::now() - start;
+    const auto start = std::chrono::steady_clock::now();
+    const bool result = Convert(m_site / "index.html");
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_TRUE(result);
+    EXPECT_NE(m_log.find(c.named), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find((m_site / "index.html").string()), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find(std::string(kSeparator) + kSeparator), std::string::npos) << m_log;
+    EXPECT_EQ(ReadBytes(m_site / "index.html"), page);
+    EXPECT_EQ(ReadBytes(m_backup / "index.html"), page);
+    EXPECT_EQ(m_pRunner, nullptr);
+    EXPECT_GE(took, std::chrono::milliseconds(300));
+  }
   setenv("PATH", savedPath.c_str(), 1);
-
-  EXPECT_TRUE(result);
-  EXPECT_EQ(m_log, std::string(kSeparator) + kSeparator);
-  EXPECT_EQ(ReadBytes(m_site / "index.html"), page);
-  EXPECT_EQ(m_pRunner, nullptr);
-  EXPECT_GE(took, std::chrono::milliseconds(300));
 }
 
 TEST_F(ConvertFileTest, WaitAndPauseKeepDeliveringMessages) {
@@ -358,3 +378,5 @@ TEST(CleanerCommandLines, QuoteTheProgramWithBlanksAndKeepHyphenPathsFromBeingOp
   EXPECT_TRUE(css.starts_with("/usr/bin/csstidy \"./-x.css\" --optimise_shorthands=0 ")) << css;
   EXPECT_TRUE(css.ends_with(" --template=ccvformat.tpl \"./-x.css\"")) << css;
 }
+
+#endif  // _WIN32

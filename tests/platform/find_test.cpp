@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,7 @@ TEST(WildcardMatch, FitsNamesAsTheWindowsSearchDoes) {
   }
 }
 
+#ifndef _WIN32  // permissions, symbolic links, fork, POSIX paths
 class FindTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,9 +190,10 @@ TEST_F(FindTest, AttributeBitsAreDerivedFromTheEntry) {
   EXPECT_EQ(found[".hidden.css"], 0x22u);
   EXPECT_EQ(found["folder"], 0x10u);
   EXPECT_EQ(found["locked-folder"], 0x11u);
-  EXPECT_EQ(found["file-link"], 0x20u);
-  EXPECT_EQ(found["folder-link"], 0x10u);
-  EXPECT_EQ(found["dangling"], 0x00u);
+  // A link is never an archive file: it is not cleaned through to its target.
+  EXPECT_EQ(found["file-link"], 0x400u);
+  EXPECT_EQ(found["folder-link"], 0x410u);
+  EXPECT_EQ(found["dangling"], 0x400u);
   EXPECT_EQ(found["pipe"], 0x00u);
 
   // MatchesMask answers the same as the bits, also where it needs no metadata.
@@ -197,7 +201,7 @@ TEST_F(FindTest, AttributeBitsAreDerivedFromTheEntry) {
   ASSERT_TRUE(find.FindFile(dir_, "*.*"));
   while (find.FindNextFile()) {
     const uint32_t bits = found[find.GetFileName()];
-    for (uint32_t mask : {0x01u, 0x02u, 0x10u, 0x20u, 0x21u, 0x30u, 0x04u}) {
+    for (uint32_t mask : {0x01u, 0x02u, 0x10u, 0x20u, 0x21u, 0x30u, 0x04u, 0x400u}) {
       EXPECT_EQ(find.MatchesMask(mask), (bits & mask) != 0)
           << find.GetFileName() << " mask " << mask;
     }
@@ -305,5 +309,6 @@ TEST_F(FindTest, AFolderThatCannotBeListedGivesNoEntries) {
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot give up root's rights here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the locked folder was listed";
 }
+#endif  // _WIN32
 
 }  // namespace

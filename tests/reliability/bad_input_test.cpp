@@ -245,9 +245,9 @@ TEST_F(BadInputTest, TenThousandEmptyFolders) {
 }
 
 // HTML Tidy cuts the value of its -o option at a line break: for the page "index\n.html" it
-// writes the cleaned page to "index", a file that was never backed up. Disabled until the
-// conversion stops handing such a path to -o.
-TEST_F(BadInputTest, DISABLED_APageNameWithALineBreakNeverMakesTidyWriteAnotherFile) {
+// would write the cleaned page to "index", a file that was never backed up. Such a page is
+// listed and counted but left as it was.
+TEST_F(BadInputTest, APageNameWithALineBreakNeverMakesTidyWriteAnotherFile) {
   std::vector<Case> cases(1);
   Case& c = cases[0];
   c.name = "line break in a page name";
@@ -256,17 +256,16 @@ TEST_F(BadInputTest, DISABLED_APageNameWithALineBreakNeverMakesTidyWriteAnotherF
   WriteFile(c.caseRoot + "/site/index", "data that is no page\n");
   WriteFile(c.caseRoot + "/site/index\n.html", kSloppyPage);
   WriteFile(c.caseRoot + "/site/index\r.html", kSloppyPage);
-  c.mustStay = {"site/index"};
+  c.mustStay = {"site/index", "site/index\n.html", "site/index\r.html"};
   c.run.args = {c.caseRoot + "/site", "html"};
   c.exitCode = 0;
   c.lastLine = Converted(2);
   RunAll(cases);
 }
 
-// A link to a file outside the chosen tree is cleaned through: its target, outside the
-// tree, is rewritten (its original does reach the backup). Disabled until the walk decides
-// what such a link is.
-TEST_F(BadInputTest, DISABLED_ALinkToAFileOutsideTheTreeLeavesItsTargetAlone) {
+// A link to a file outside the chosen tree would be cleaned through to its target. A link
+// is no file of the tree: neither listed, counted nor cleaned.
+TEST_F(BadInputTest, ALinkToAFileOutsideTheTreeLeavesItsTargetAlone) {
   std::vector<Case> cases(1);
   Case& c = cases[0];
   c.name = "link to a file outside";
@@ -277,7 +276,8 @@ TEST_F(BadInputTest, DISABLED_ALinkToAFileOutsideTheTreeLeavesItsTargetAlone) {
   fs::create_symlink("../elsewhere/victim.html", c.caseRoot + "/site/linked.html");
   c.run.args = {c.caseRoot + "/site"};
   c.exitCode = 0;
-  c.lastLine = Converted(1);
+  c.lastLine = Converted(0);
+  c.mustStay = {"elsewhere/victim.html"};
   RunAll(cases);
 }
 

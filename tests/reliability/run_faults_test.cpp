@@ -84,7 +84,9 @@ TEST_F(RunFaultsTest, KilledMidRunEveryChangedFileHasItsOriginalAndTheNextRunSta
   ASSERT_EQ(Backups().size(), 2u);
   const Snapshot final = Take(root_);
   for (const auto& [rel, contents] : afterKill) {
-    if (rel.find("site/" + firstBackup[0] + "/") == 0) EXPECT_EQ(final.at(rel), contents) << rel;
+    if (rel.find("site/" + firstBackup[0] + "/") == 0) {
+      EXPECT_EQ(final.at(rel), contents) << rel;
+    }
   }
   EXPECT_EQ(Join(CheckPromise(original, final, "site", {}, &lost)), "");
   EXPECT_EQ(lost, 0);

@@ -15,6 +15,9 @@ namespace {
 // 1900-01-01 00:00:00 UTC: earlier times are not given, as on Windows.
 constexpr int64_t kYear1900 = -2208988800;
 
+// The Windows bit of an entry that leads elsewhere (a symbolic link).
+constexpr uint32_t kReparsePoint = 0x400;
+
 struct Meta {
   bool ok = false;
   mode_t mode = 0;
@@ -221,7 +224,12 @@ uint32_t CFileFind::GetAttributes() {
   const Meta& meta = d.GetMeta();
   if (!meta.ok) return attributes;
   if (S_ISDIR(meta.mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  if (S_ISREG(meta.mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  if (d.IsLink()) {
+    // A link is no file of the tree: cleaning it would rewrite its target, perhaps outside.
+    attributes |= kReparsePoint;
+  } else if (S_ISREG(meta.mode)) {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+  }
   if (!(meta.mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes;
 }

@@ -127,7 +127,9 @@ bool CFileFind::IsSymbolicLink() {
 }
 
 uint32_t CFileFind::GetAttributes() {
-  return m_impl->data.dwFileAttributes;
+  // A link is no file of the tree: cleaning it would rewrite its target, perhaps outside.
+  const uint32_t attributes = m_impl->data.dwFileAttributes;
+  return IsSymbolicLink() ? attributes & ~uint32_t(FILE_ATTRIBUTE_ARCHIVE) : attributes;
 }
 
 bool CFileFind::MatchesMask(uint32_t mask) {
