@@ -62,8 +62,8 @@ TEST_F(CleanerFaultsTest, EveryMisbehaviourEndsInANormalRunWithTheOriginalsKept)
   } cases[] = {
       {"crashes after writing half the file", standIns, "crash", "about to crash", true},
       {"exits at once with an error", standIns, "fail", "reliability cleaner: refusing", false},
-      {"is missing", empty, "", "", false},
-      {"is not executable", notRunnable, "", "", false},
+      {"is missing", empty, "", "tidy が ", false},
+      {"is not executable", notRunnable, "", "tidy が ", false},
       {"prints binary bytes", standIns, "binary", "", false},
       {"prints one line of 10 MB", standIns, "longline", "\n" + tenMegabyteLine + "\n", true},
   };
@@ -129,20 +129,35 @@ TEST_F(CleanerFaultsTest, ACleanerThatCannotStartIsNamedInTheLog) {
   EXPECT_TRUE(named) << r.out;
 }
 
-// The runner pauses 2 ms after every line it posts, so the window stays responsive under
-// any flood; the price is that a million lines take more than half an hour to reach the
-// log. A known limit (see the README): run by hand with --gtest_also_run_disabled_tests.
-TEST_F(CleanerFaultsTest, DISABLED_AMillionLinesReachTheLogInReasonableTime) {
-  const std::string site = MakeSite(root_ + "/million");
+// The runner pauses 2 ms after every line it posts so that no flood of output can drown the
+// window; a million lines therefore take more than half an hour (a known limit, in the
+// README). Here a few thousand lines must all arrive, whole and in order, and the page is
+// cleaned as usual. DARNWICK_FLOOD_LINES=1000000 runs the full flood by hand.
+TEST_F(CleanerFaultsTest, AFloodOfLinesReachesTheLogWholeAndInOrder) {
+  const char* given = std::getenv("DARNWICK_FLOOD_LINES");
+  const long count = given ? std::atol(given) : 4000;
+  const std::string site = MakeSite(root_ + "/flood");
+  const Snapshot before = Take(root_ + "/flood");
   CliRun run;
   run.args = {site, "a.html"};
   run.pathDirs = {StandInCleaners()};
-  run.env = {"DARNWICK_RELIABILITY_MODE=lines", "DARNWICK_RELIABILITY_LINES=1000000"};
-  run.deadline = std::chrono::seconds(120);
+  run.env = {"DARNWICK_RELIABILITY_MODE=lines",
+             "DARNWICK_RELIABILITY_LINES=" + std::to_string(count)};
+  run.deadline = std::chrono::seconds(60 + count / 200);
   const CliResult r = RunCli(run);
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("\nline 999999\n"), std::string::npos);
+  long next = 0;
+  for (const std::string& line : Lines(r.out)) {
+    if (line.starts_with("line ")) {
+      ASSERT_EQ(line, "line " + std::to_string(next)) << "lines lost or out of order";
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, count);
+  int lost = 0;
+  EXPECT_EQ(Join(CheckPromise(before, Take(root_ + "/flood"), "site", {}, &lost)), "");
+  EXPECT_EQ(lost, 0);
 }
 
 // A cleaner that never ends holds the run: Ctrl-C (the Cancel of darnwick-cli) is seen at
