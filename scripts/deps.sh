@@ -19,3 +19,4 @@ need_packages() {
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev)
 RUN_PACKAGES=(tidy csstidy fonts-noto-cjk xdg-utils)
 TEST_PACKAGES=(libgtest-dev libgmock-dev xvfb xauth clang-14 libclang-rt-14-dev)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 wine locales)
