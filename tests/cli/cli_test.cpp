@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/ConversionRun.h"
+#include "support/child.h"
 
 namespace fs = std::filesystem;
 
@@ -32,22 +33,9 @@ namespace {
 const std::string kCli = DARNWICK_BIN_DIR "/darnwick-cli";
 const std::string kSeparator = "---------------";
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void WriteFile(const fs::path& path, const std::string& contents) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using support::Lines;
+using support::Read;
+using support::WriteFile;
 
 struct Result {
   int exitCode = -1;
@@ -89,33 +77,12 @@ Result RunCli(const std::vector<std::string>& args, const CliSetup& setup = {}) 
   }
   close(out[1]);
   close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds, 2, 1000) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      (i == 0 ? result.out : result.err).append(buf, size_t(n));
-      if (i == 0 && setup.onOutput && !setup.onOutput(result.out, pid)) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
+  std::function<bool(const std::string&)> seen;
+  if (setup.onOutput) seen = [&](const std::string& text) { return setup.onOutput(text, pid); };
+  if (!support::ReadChildOutput(out[0], err[0], std::chrono::seconds(60), result.out, result.err,
+                                seen)) {
+    kill(-pid, SIGKILL);
   }
-  for (auto& f : fds) {
-    if (f.fd >= 0) close(f.fd);
-  }
-  if (open > 0) kill(-pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
   // A program killed by a signal is told apart from one that exits with 128 + signal.

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child.h"
+
 extern char** environ;
 
 namespace reliability {
@@ -43,22 +45,9 @@ inline const std::string kSloppyPage =
     "<html><head><title>t</title></head><body><p>one<p>two<br><center>x</center></body></html>\n";
 inline const std::string kSloppyCss = "p{color:red;margin:0px 1px}\na{color:blue}\n";
 
-inline std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-inline void WriteFile(const std::string& path, const std::string& contents) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using support::Lines;
+using support::Read;
+using support::WriteFile;
 
 // The names of a folder in the order the file system lists them, as the walk sees them.
 inline std::vector<std::string> ListingOrder(const std::string& folder) {
@@ -145,29 +134,14 @@ inline CliResult RunCli(const CliRun& run) {
   }
   close(out[1]);
   close(err[1]);
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  const auto deadline = std::chrono::steady_clock::now() + run.deadline;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[65536];
-      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-        continue;
-      }
-      (i == 0 ? result.out : result.err).append(buf, size_t(n));
-      if (i == 0 && run.onOutput) run.onOutput(result.out, pid);
-    }
+  std::function<bool(const std::string&)> seen;
+  if (run.onOutput) {
+    seen = [&](const std::string& text) {
+      run.onOutput(text, pid);
+      return true;
+    };
   }
-  for (auto& f : fds) {
-    if (f.fd >= 0) close(f.fd);
-  }
-  if (open > 0) {
+  if (!support::ReadChildOutput(out[0], err[0], run.deadline, result.out, result.err, seen)) {
     result.timedOut = true;
     kill(-pid, SIGKILL);
   }
