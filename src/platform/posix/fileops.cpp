@@ -38,7 +38,7 @@ int CopyContents(int in, int out) {
 int CopyFile(const std::string& from, const std::string& to) {
   int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  struct stat st{};
+  struct stat st {};
   if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
     int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
     close(in);
@@ -77,7 +77,7 @@ std::string ExecutableFolder() {
 
 std::string FindProgram(const std::string& name, const std::string& folder) {
   auto runnable = [](const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0;
   };
   if (!folder.empty()) {
@@ -102,8 +102,12 @@ std::string FindProgram(const std::string& name, const std::string& folder) {
   return {};
 }
 
-std::string ShortPath(const std::string& path) { return path; }
+std::string ShortPath(const std::string& path) {
+  return path;
+}
 
-std::string ErrorText(int code) { return std::strerror(code); }
+std::string ErrorText(int code) {
+  return std::strerror(code);
+}
 
 }  // namespace platform
