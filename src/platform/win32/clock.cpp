@@ -51,7 +51,7 @@ const char* const kMonthNames[12] = {"January",   "February", "March",    "April
                                      "September", "October",  "November", "December"};
 
 // One conversion in the "C" conventions; false for one we do not know.
-bool Convert(char spec, const std::tm& t, std::string& out) {
+bool Convert(char letter, const std::tm& t, std::string& out) {
   char buf[64];
   auto num = [&](const char* format, long value) {
     std::snprintf(buf, sizeof buf, format, value);
@@ -60,7 +60,7 @@ bool Convert(char spec, const std::tm& t, std::string& out) {
   const int hour12 = t.tm_hour % 12 == 0 ? 12 : t.tm_hour % 12;
   const bool dayOk = t.tm_wday >= 0 && t.tm_wday < 7;
   const bool monthOk = t.tm_mon >= 0 && t.tm_mon < 12;
-  switch (spec) {
+  switch (letter) {
     case 'a':
       out += dayOk ? std::string(kDayNames[t.tm_wday], 3) : "?";
       return true;
