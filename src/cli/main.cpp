@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/ConversionRun.h"
+#include "engine/ConvertFile.h"
 #include "engine/FileFinder.h"
 #include "platform/fileops.h"
 #include "platform/messages.h"
@@ -121,13 +122,6 @@ void FinderProgressProc(CFileFinder* finder, int code, void* userData) {
   }
   run.queue.DispatchPending();
   run.CheckInterrupt();
-}
-
-bool HasCleanerSettings(const std::string& folder) {
-  for (const char* name : {"htmltidy.cfg", "ccvformat.tpl"}) {
-    if (access((folder + name).c_str(), R_OK) != 0) return false;
-  }
-  return true;
 }
 
 // The cleaners read their settings from the working directory, and HTML Tidy without them

@@ -184,6 +184,15 @@ std::string CssTidyCommandLine(const std::string& program, const std::string& pa
   return platform::QuoteProgram(program) + " " + arg + kCssTidyOptions + arg;
 }
 
+bool HasCleanerSettings(const std::string& folder) {
+  for (const char* name : {"htmltidy.cfg", "ccvformat.tpl"}) {
+    std::FILE* f = std::fopen((folder + name).c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+  }
+  return true;
+}
+
 bool CFileFinder::ConvertFile(const char* path, const char* backupFolder) {
   const std::string strPath = path ? path : "";
   const std::string strBackup = backupFolder ? backupFolder : "";

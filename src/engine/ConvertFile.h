@@ -16,3 +16,8 @@ void SplitFolderAndName(const std::string& path, std::string& folder, std::strin
 // The cleaners' command lines; each path is one argument whatever it holds.
 std::string TidyCommandLine(const std::string& program, const std::string& path);
 std::string CssTidyCommandLine(const std::string& program, const std::string& path);
+
+// Whether folder (empty: the working directory; else ending with a separator) holds the
+// cleaners' settings files, htmltidy.cfg and ccvformat.tpl, which the cleaners read from
+// the working directory.
+bool HasCleanerSettings(const std::string& folder);

@@ -1,6 +1,8 @@
 // The application object: one instance per user login, the main window's life, help, and
 // a second start of the real program refused while the first runs.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QProcess>
@@ -25,10 +27,10 @@ class AppTest : public QObject {
   }
 
   // Starts the built program; returns once it listens for a second start.
-  bool StartProgram(QProcess& program) {
+  bool StartProgram(QProcess& program, const QString& workingDirectory = DARNWICK_BIN_DIR) {
     program.setProcessEnvironment(ProgramEnvironment());
     program.setProgram(QStringLiteral(DARNWICK_BIN_DIR "/Darnwick"));
-    program.setWorkingDirectory(QStringLiteral(DARNWICK_BIN_DIR));
+    program.setWorkingDirectory(workingDirectory);
     program.start();
     if (!program.waitForStarted(10000)) return false;
     for (int i = 0; i < 200; ++i) {
@@ -145,6 +147,28 @@ class AppTest : public QObject {
     QVERIFY(StartProgram(third));
     third.kill();
     QVERIFY(third.waitForFinished(10000));
+  }
+
+  // The cleaners read their settings from the working directory: started where they are
+  // not, the program works in its own folder, where they are; started where they are, it
+  // stays there.
+  void theProgramWorksWhereTheCleanersSettingsAre() {
+    QTemporaryDir without, with;
+    for (const char* name : {"htmltidy.cfg", "ccvformat.tpl"}) {
+      QVERIFY(QFile::copy(QStringLiteral(DARNWICK_BIN_DIR "/") + name, with.filePath(name)));
+    }
+    const struct {
+      QString startedIn, worksIn;
+    } cases[] = {{without.path(), QStringLiteral(DARNWICK_BIN_DIR)}, {with.path(), with.path()}};
+    for (const auto& c : cases) {
+      QProcess program;
+      QVERIFY(StartProgram(program, c.startedIn));
+      const QString cwd =
+          QFileInfo(QStringLiteral("/proc/%1/cwd").arg(program.processId())).symLinkTarget();
+      program.kill();
+      QVERIFY(program.waitForFinished(10000));
+      QCOMPARE(cwd, QDir(c.worksIn).canonicalPath());
+    }
   }
 };
 
