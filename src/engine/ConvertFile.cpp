@@ -71,9 +71,10 @@ bool StartsWithUtf8Bom(const std::string& path) {
 }
 
 // One cleaner run over the file: backup copy, cleaner, wait, pause. True when the cleaner
-// was started (whether or not it could run).
+// was started (whether or not it could run). backedUp: the file's original is already in
+// the backup folder; a second copy would put the first cleaner's output in its place.
 bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
-               const std::string& shortPath, const std::string& backupFolder) {
+               const std::string& shortPath, const std::string& backupFolder, bool& backedUp) {
   // The wait ends on the window's UPM_FINISHED handler: without window, pump and slot a
   // runner could be started but never waited for.
   if (!host.pMainWnd || !host.pPump || !host.ppRunner) return false;
@@ -98,20 +99,24 @@ bool ConvertAs(const CConversionHost& host, bool html, const std::string& path,
     return false;
   }
 
-  std::string folder, name;
-  SplitFolderAndName(path, folder, name);
-  std::string destination = backupFolder;
-  if (destination.empty() || destination.back() != platform::kPathSeparator) {
-    destination += platform::kPathSeparator;
-  }
-  destination += name;
-  if (const int err = platform::CopyFile(path, destination); err != 0) {
-    // Without a backup the cleaner would be the only copy's last writer.
-    ReportSkipped(host,
-                  path + " のバックアップを " + destination +
-                      " に作れなかったため、変換しませんでした (" + platform::ErrorText(err) + ")",
-                  err);
-    return false;
+  if (!backedUp) {
+    std::string folder, name;
+    SplitFolderAndName(path, folder, name);
+    std::string destination = backupFolder;
+    if (destination.empty() || destination.back() != platform::kPathSeparator) {
+      destination += platform::kPathSeparator;
+    }
+    destination += name;
+    if (const int err = platform::CopyFile(path, destination); err != 0) {
+      // Without a backup the cleaner would be the only copy's last writer.
+      ReportSkipped(host,
+                    path + " のバックアップを " + destination +
+                        " に作れなかったため、変換しませんでした (" + platform::ErrorText(err) +
+                        ")",
+                    err);
+      return false;
+    }
+    backedUp = true;
   }
 
   const std::string appFolder =
@@ -200,7 +205,8 @@ bool CFileFinder::ConvertFile(const char* path, const char* backupFolder) {
   const bool html = IsHtmlPath(strPath);
   const bool css = IsCssPath(strPath);
   bool ran = false;
-  if (html) ran = ConvertAs(m_host, true, strPath, shortPath, strBackup) || ran;
-  if (css) ran = ConvertAs(m_host, false, strPath, shortPath, strBackup) || ran;
+  bool backedUp = false;
+  if (html) ran = ConvertAs(m_host, true, strPath, shortPath, strBackup, backedUp) || ran;
+  if (css) ran = ConvertAs(m_host, false, strPath, shortPath, strBackup, backedUp) || ran;
   return ran;
 }

@@ -154,6 +154,19 @@ TEST_F(ConvertFileTest, RealTidyCleansAPageAfterCopyingItIntoTheBackup) {
   EXPECT_EQ(m_pRunner, nullptr);
 }
 
+// A path of both kinds gets both cleaners, HTML Tidy first; the backup keeps the original,
+// not what HTML Tidy made of it.
+TEST_F(ConvertFileTest, AFileOfBothKindsKeepsItsOriginalInTheBackup) {
+  const std::string page = "<html><title>t</title><p>one<p>two\n";
+  WriteBytes(m_site / "page.css.html", page);
+
+  EXPECT_TRUE(Convert(m_site / "page.css.html"));
+
+  ASSERT_EQ(Blocks().size(), 2u) << m_log;
+  EXPECT_EQ(ReadBytes(m_backup / "page.css.html"), page);
+  EXPECT_NE(ReadBytes(m_site / "page.css.html"), page);
+}
+
 TEST_F(ConvertFileTest, RealCssTidyRewritesAStyleSheetByTheShippedTemplate) {
   const std::string css = "a{color:#FF0000;font-family:\"ＭＳ ゴシック\"}\n";
   WriteBytes(m_site / "style.css", css);
